@@ -1,0 +1,111 @@
+#include "strings/string_operations.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "errors/run_time_error.h"
+
+namespace routecut {
+namespace {
+
+// The store that a result goes to: that of the first operand that lives in one.
+StringStore& result_store(const StringOperand& a, const StringOperand& b) {
+  return a.store() != nullptr ? *a.store() : *b.store();
+}
+
+// A new value holding `length` bytes of `s` from `offset` on; consumes `s`.
+StringValue copy_part(StringOperand& s, std::size_t offset, std::size_t length) {
+  StringValue result(*s.store(), length);
+  // The operand's bytes are looked up after the allocation, which may move them.
+  std::memcpy(result.bytes().data(), s.view().data() + offset, length);
+  s.consume();
+  return result;
+}
+
+}  // namespace
+
+std::int16_t string_length(const StringOperand& s) { return static_cast<std::int16_t>(s.length()); }
+
+StringValue string_left(StringOperand s, std::int16_t n) {
+  if (n < 0) raise_error(error::kIllegalFunctionCall);
+  return copy_part(s, 0, std::min<std::size_t>(static_cast<std::size_t>(n), s.length()));
+}
+
+StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n) {
+  if (n < 0 || start < 1) raise_error(error::kIllegalFunctionCall);
+  const auto offset = static_cast<std::size_t>(start - 1);
+  if (offset >= s.length()) return copy_part(s, 0, 0);
+  return copy_part(s, offset, std::min<std::size_t>(static_cast<std::size_t>(n), s.length() - offset));
+}
+
+std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand pattern) {
+  if (start < 1) raise_error(error::kIllegalFunctionCall);
+  const std::string_view t = text.view();
+  const std::string_view p = pattern.view();
+  const auto from = static_cast<std::size_t>(start - 1);
+  std::int16_t position = 0;
+  if (!t.empty()) {
+    if (p.empty()) {
+      position = from < t.size() ? start : std::int16_t{0};
+    } else if (from + p.size() <= t.size()) {
+      const std::size_t found = t.find(p, from);
+      position = found == std::string_view::npos ? std::int16_t{0}
+                                                 : static_cast<std::int16_t>(found + 1);
+    }
+  }
+  text.consume();
+  pattern.consume();
+  return position;
+}
+
+StringValue string_rtrim(StringOperand s) {
+  const std::string_view v = s.view();
+  const std::size_t last = v.find_last_not_of(' ');
+  return copy_part(s, 0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+StringValue string_concat(StringOperand a, StringOperand b) {
+  const std::size_t length = a.length() + b.length();
+  if (length > static_cast<std::size_t>(kMaxStringLength)) raise_error(error::kIllegalFunctionCall);
+  StringValue result(result_store(a, b), length);
+  const std::string_view first = a.view();
+  const std::string_view second = b.view();
+  std::memcpy(result.bytes().data(), first.data(), first.size());
+  std::memcpy(result.bytes().data() + first.size(), second.data(), second.size());
+  a.consume();
+  b.consume();
+  return result;
+}
+
+std::strong_ordering string_compare(StringOperand a, StringOperand b) {
+  const std::string_view x = a.view();
+  const std::string_view y = b.view();
+  const std::size_t common = std::min(x.size(), y.size());
+  // memcmp compares as unsigned bytes, which is the order wanted here.
+  const int order = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
+  std::strong_ordering result = order < 0   ? std::strong_ordering::less
+                                : order > 0 ? std::strong_ordering::greater
+                                            : x.size() <=> y.size();
+  a.consume();
+  b.consume();
+  return result;
+}
+
+void string_assign(StringVariable& variable, StringValue&& value) {
+  StringStore& store = *variable.store_;
+  store.release(variable.slot_);
+  variable.slot_ = value.slot_;
+  value.held_ = false;
+  value.slot_ = StringStore::kEmptySlot;
+  store.remove_intermediate();
+}
+
+void string_assign(StringVariable& variable, const StringVariable& other) {
+  if (&variable == &other) return;
+  // The copy is made before the old value goes, as with any other value.
+  StringOperand source(other);
+  string_assign(variable, copy_part(source, 0, source.length()));
+}
+
+}  // namespace routecut

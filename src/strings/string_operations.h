@@ -1,0 +1,26 @@
+// The string operations: the only means by which the program handles text.
+//
+// Lengths, counts and positions are 16-bit signed integers; positions count
+// from 1. Each operation that makes a value returns a new intermediate value
+// and consumes its intermediate operands.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+#include "strings/string_value.h"
+
+namespace routecut {
+
+[[nodiscard]] std::int16_t string_length(const StringOperand& s);
+[[nodiscard]] StringValue string_left(StringOperand s, std::int16_t n);
+[[nodiscard]] StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n);
+[[nodiscard]] std::int16_t string_find(std::int16_t start, StringOperand text,
+                                       StringOperand pattern);
+[[nodiscard]] StringValue string_rtrim(StringOperand s);
+[[nodiscard]] StringValue string_concat(StringOperand a, StringOperand b);
+[[nodiscard]] std::strong_ordering string_compare(StringOperand a, StringOperand b);
+void string_assign(StringVariable& variable, StringValue&& value);
+void string_assign(StringVariable& variable, const StringVariable& other);
+
+}  // namespace routecut

@@ -1,0 +1,159 @@
+#include "strings/string_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors/run_time_error.h"
+
+namespace routecut {
+namespace {
+
+class StringOperationsTest : public ::testing::Test {
+ protected:
+  StringValue value(std::string_view text) { return StringValue(store, text); }
+
+  StringStore store;
+};
+
+ErrorNumber error_of(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST_F(StringOperationsTest, LeftMidAndRtrimAtTheEdges) {
+  struct Case {
+    std::function<StringValue()> make;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {[&] { return string_left(value("ABC"), 0); }, ""},
+      {[&] { return string_left(value("ABC"), 2); }, "AB"},
+      {[&] { return string_left(value("ABC"), 5); }, "ABC"},
+      {[&] { return string_mid(value("ABC"), 4, 32767); }, ""},
+      {[&] { return string_mid(value("ABCD"), 4, 32767); }, "D"},
+      {[&] { return string_mid(value("ABC"), 2, 0); }, ""},
+      {[&] { return string_mid(value("ABCDE"), 2, 3); }, "BCD"},
+      {[&] { return string_mid(value("ABC"), 1, 2); }, "AB"},
+      {[&] { return string_rtrim(value(" A  ")); }, " A"},
+      {[&] { return string_rtrim(value("   ")); }, ""},
+      {[&] { return string_rtrim(value("A\t ")); }, "A\t"},
+      {[&] { return string_concat(value("AB"), "CD"); }, "ABCD"},
+      {[&] { return string_concat(value(std::string("\0\xff", 2)), "x"); }, std::string("\0\xff" "x", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.make().view(), c.expected);
+  }
+  EXPECT_EQ(store.intermediates(), 0);
+  EXPECT_EQ(store.live_bytes(), 0U);
+}
+
+TEST_F(StringOperationsTest, RefusedArgumentsRaiseIllegalFunctionCall) {
+  const std::function<void()> refused[] = {
+      [&] { (void)string_left(value("ABC"), -1); },
+      [&] { (void)string_mid(value("ABC"), 0, 1); },
+      [&] { (void)string_mid(value("ABC"), 2, -1); },
+      [&] { (void)string_mid(value("ABC"), 9, -1); },
+      [&] { (void)string_find(0, value("AB"), "A"); },
+  };
+  for (const auto& step : refused) {
+    EXPECT_EQ(error_of(step), error::kIllegalFunctionCall);
+  }
+  EXPECT_EQ(store.intermediates(), 0);
+}
+
+TEST_F(StringOperationsTest, FindFollowsItsOrderOfTests) {
+  struct Case {
+    std::int16_t start;
+    std::string text, pattern;
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {1, "", "", 0},         {2, "AB", "", 2},       {3, "AB", "", 0},
+      {1, "AB", "ABC", 0},    {1, "A B C", " ", 2},   {3, "A B C", " ", 4},
+      {1, "AAB", "AB", 2},    {5, "A B C", " ", 0},   {2, "ABAB", "AB", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(string_find(c.start, value(c.text), value(c.pattern)), c.expected)
+        << c.start << " '" << c.text << "' '" << c.pattern << "'";
+  }
+}
+
+TEST_F(StringOperationsTest, CompareIsByUnsignedBytesThenLength) {
+  EXPECT_EQ(string_compare(value(""), ""), std::strong_ordering::equal);
+  EXPECT_EQ(string_compare(value("A"), ""), std::strong_ordering::greater);
+  EXPECT_EQ(string_compare(value("a"), "B"), std::strong_ordering::greater);
+  EXPECT_EQ(string_compare(value("AB"), "ABC"), std::strong_ordering::less);
+  EXPECT_EQ(string_compare(value("\xff"), "A"), std::strong_ordering::greater);
+}
+
+TEST_F(StringOperationsTest, ConcatBeyondTheLongestValueIsRefusedBeforeSpaceIsSought) {
+  StringStore small(16);
+  StringVariable big(store);
+  string_assign(big, StringValue(store, std::string(32767, 'x')));
+  EXPECT_EQ(error_of([&] { (void)string_concat(big, "y"); }), error::kIllegalFunctionCall);
+  // A sum of exactly 32767 passes that test and meets only the store's room.
+  StringVariable part(small);
+  string_assign(part, StringValue(small, std::string(10, 'x')));
+  const std::string rest(32757, 'y');
+  EXPECT_EQ(error_of([&] { (void)string_concat(part, std::string_view(rest)); }),
+            error::kOutOfStringSpace);
+}
+
+TEST_F(StringOperationsTest, AssignmentGivesEachVariableItsOwnCopy) {
+  StringVariable a(store);
+  StringVariable b(store);
+  string_assign(a, value("route"));
+  string_assign(b, a);
+  string_assign(a, string_left(a, 2));
+  EXPECT_EQ(a.view(), "ro");
+  EXPECT_EQ(b.view(), "route");
+  string_assign(b, b);
+  EXPECT_EQ(b.view(), "route");
+  EXPECT_EQ(store.live_bytes(), 7U);
+  EXPECT_EQ(store.intermediates(), 0);
+}
+
+TEST(StringStoreTest, ReleasedSpaceIsReclaimedBeforeARequestIsRefused) {
+  // Room for the kept value and two generations of the churned one.
+  StringStore store(160);
+  StringVariable keep(store);
+  StringVariable churn(store);
+  string_assign(keep, StringValue(store, std::string(30, 'k')));
+  // Many more bytes than the store holds pass through it, each value released.
+  for (int i = 0; i < 50; ++i) {
+    string_assign(churn, StringValue(store, std::string(60, static_cast<char>('a' + i % 26))));
+    ASSERT_EQ(keep.view(), std::string(30, 'k'));
+  }
+  EXPECT_EQ(churn.view(), std::string(60, static_cast<char>('a' + 49 % 26)));
+  // 30 + 60 live: a further 71 bytes do not fit, 70 do.
+  EXPECT_EQ(error_of([&] { StringValue v(store, std::size_t{71}); }), error::kOutOfStringSpace);
+  EXPECT_EQ(error_of([&] { StringValue v(store, std::size_t{70}); }), 0);
+  EXPECT_EQ(store.intermediates(), 0);
+}
+
+TEST(StringStoreTest, TheTwentyFirstIntermediateValueIsTooComplex) {
+  StringStore store;
+  std::vector<StringValue> held;
+  for (int i = 0; i < kMaxIntermediateValues; ++i) held.emplace_back(store, "x");
+  EXPECT_EQ(error_of([&] { StringValue extra(store, "y"); }), error::kStringFormulaTooComplex);
+  held.pop_back();
+  EXPECT_EQ(error_of([&] { StringValue extra(store, "y"); }), 0);
+}
+
+TEST(StringStoreTest, NestedOperationsConsumeTheirIntermediateOperands) {
+  StringStore store;
+  StringVariable v(store);
+  string_assign(v, StringValue(store, "x"));
+  StringValue result = string_concat(string_concat(string_concat(v, "a"), "b"), "c");
+  EXPECT_EQ(result.view(), "xabc");
+  EXPECT_EQ(store.intermediates(), 1);
+  EXPECT_EQ(store.live_bytes(), 5U);
+}
+
+}  // namespace
+}  // namespace routecut

@@ -1,0 +1,74 @@
+// The one bounded store in which every string value lives.
+//
+// Values are kept end to end in a fixed arena and found through descriptors,
+// so the arena can be compacted: when a request does not fit behind the last
+// value, the live values slide down over the space of released ones, and only
+// when the live bytes and the request together exceed the capacity is the
+// request refused with "Out of string space".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace routecut {
+
+// The size of the store when the system grants the full data region.
+inline constexpr std::size_t kFullStringStoreBytes = 60304;
+// The longest string value.
+inline constexpr std::int16_t kMaxStringLength = 32767;
+// The most intermediate values one expression may hold at a time.
+inline constexpr int kMaxIntermediateValues = 20;
+
+class StringStore {
+ public:
+  using Slot = std::uint32_t;
+  // The slot of every empty value: it takes no space.
+  static constexpr Slot kEmptySlot = 0;
+
+  explicit StringStore(std::size_t capacity = kFullStringStoreBytes);
+  StringStore(const StringStore&) = delete;
+  StringStore& operator=(const StringStore&) = delete;
+
+  // Space for a value of `length` bytes (0 to 32767); raises 14 when the live
+  // values leave no room even after compaction.
+  Slot allocate(std::size_t length);
+  void release(Slot slot);
+
+  [[nodiscard]] std::string_view view(Slot slot) const {
+    const Descriptor& d = descriptors_[slot];
+    return {reinterpret_cast<const char*>(arena_.data()) + d.offset, d.length};
+  }
+  [[nodiscard]] std::span<std::uint8_t> bytes(Slot slot) {
+    const Descriptor& d = descriptors_[slot];
+    return {arena_.data() + d.offset, d.length};
+  }
+
+  // Counts the values that exist outside variables; raises 16 on the 21st.
+  void add_intermediate();
+  void remove_intermediate() { --intermediates_; }
+
+  [[nodiscard]] std::size_t capacity() const { return arena_.size(); }
+  [[nodiscard]] std::size_t live_bytes() const { return live_bytes_; }
+  [[nodiscard]] int intermediates() const { return intermediates_; }
+
+ private:
+  struct Descriptor {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool live = false;
+  };
+
+  void compact();
+
+  std::vector<std::uint8_t> arena_;
+  std::vector<Descriptor> descriptors_;
+  std::vector<Slot> free_slots_;
+  std::size_t top_ = 0;
+  std::size_t live_bytes_ = 0;
+  int intermediates_ = 0;
+};
+
+}  // namespace routecut

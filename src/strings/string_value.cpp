@@ -1,0 +1,41 @@
+#include "strings/string_value.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace routecut {
+
+StringValue::StringValue(StringStore& store, std::size_t length)
+    : store_(&store), slot_(StringStore::kEmptySlot) {
+  store.add_intermediate();
+  try {
+    slot_ = store.allocate(length);
+  } catch (...) {
+    store.remove_intermediate();
+    throw;
+  }
+}
+
+StringValue::StringValue(StringStore& store, std::string_view text) : StringValue(store, text.size()) {
+  std::copy(text.begin(), text.end(), bytes().begin());
+}
+
+StringValue::StringValue(StringValue&& other) noexcept
+    : store_(other.store_), slot_(other.slot_), held_(std::exchange(other.held_, false)) {
+  other.slot_ = StringStore::kEmptySlot;
+}
+
+StringValue::~StringValue() {
+  if (!held_) return;
+  store_->release(slot_);
+  store_->remove_intermediate();
+}
+
+void StringOperand::consume() {
+  if (value_ == nullptr) return;
+  // Destroying the value in place releases it; the moved-from shell left
+  // behind is what the caller's temporary destroys later.
+  StringValue spent(std::move(*value_));
+}
+
+}  // namespace routecut
