@@ -92,6 +92,11 @@ class Dos {
 
   // Function 30h.
   virtual DosVersion version() = 0;
+  // Function 4Ah: the bytes of memory the system grants the program's data.
+  virtual std::uint32_t granted_memory() = 0;
+  // Function 33h: the system's own break checking, read and set.
+  virtual bool break_checking() = 0;
+  virtual void set_break_checking(bool on) = 0;
 
   // Drives are numbered from 0 for A:.
   // Function 19h.

@@ -1,0 +1,62 @@
+#include "errors/break_check.h"
+
+#include "errors/stops.h"
+#include "platform/keyboard.h"
+
+namespace routecut {
+
+KeyboardControl& keyboard_control() {
+  static KeyboardControl control;
+  return control;
+}
+
+void KeyboardControl::use_keyboard(Keyboard* keyboard, KeyInterception* interception) {
+  keyboard_ = keyboard;
+  interception_ = interception;
+}
+
+void KeyboardControl::attach_once() {
+  if (attached_ || keyboard_ == nullptr || interception_ == nullptr) return;
+  keyboard_->attach_interception(interception_);
+  attached_ = true;
+}
+
+void KeyboardControl::detach() {
+  if (!attached_) return;
+  keyboard_->attach_interception(nullptr);
+  attached_ = false;
+}
+
+void KeyboardControl::act_on_requests() {
+  attach_once();
+  for (;;) {
+    pending_.store(0, std::memory_order_release);
+    if (take(echo_request_)) {
+      printer_echo_ = !printer_echo_;
+    } else if (take(pause_request_)) {
+      paused_ = !paused_;
+    } else if (take(break_request_)) {
+      break_flag_ = true;
+      paused_ = false;
+    } else if (paused_) {
+      if (keyboard_ != nullptr) keyboard_->idle();
+    } else {
+      break;
+    }
+  }
+  if (break_flag_) {
+    break_flag_ = false;
+    stop_on_break();
+  }
+}
+
+void KeyboardControl::reset() {
+  detach();
+  for (Flag* flag : {&break_request_, &pause_request_, &echo_request_}) flag->store(0);
+  pending_.store(1);
+  paused_ = break_flag_ = printer_echo_ = false;
+  keyboard_ = nullptr;
+  interception_ = nullptr;
+}
+
+}  // namespace routecut

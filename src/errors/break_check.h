@@ -1,0 +1,78 @@
+// The keyboard's control requests (break, pause, printer echo) and
+// check_break, the one place where they are acted on.
+//
+// The interception (and the host's signal handlers) only set one-byte
+// request flags; check_break runs before every step of the driver, so when
+// nothing is pending it tests a single flag and returns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace routecut {
+
+class Keyboard;
+class KeyInterception;
+
+class KeyboardControl {
+ public:
+  // Made by the interception, at any moment.
+  void request_break() { raise(break_request_); }
+  void request_pause() { raise(pause_request_); }
+  void request_echo() { raise(echo_request_); }
+
+  [[nodiscard]] bool anything_pending() const {
+    return pending_.load(std::memory_order_relaxed) != 0;
+  }
+  // Acts on the pending requests (the slow path of check_break).
+  void act_on_requests();
+
+  // The keyboard to wait on while paused, and the interception that the
+  // first check_break attaches to it.
+  void use_keyboard(Keyboard* keyboard, KeyInterception* interception);
+  // Detaches the interception, when it was attached.
+  void detach();
+
+  [[nodiscard]] bool paused() const { return paused_; }
+  [[nodiscard]] bool printer_echo() const { return printer_echo_; }
+
+  // Back to the state of a program that has just started.
+  void reset();
+
+ private:
+  using Flag = std::atomic<std::uint8_t>;
+  static_assert(Flag::is_always_lock_free);
+
+  void raise(Flag& request) {
+    request.store(1, std::memory_order_relaxed);
+    pending_.store(1, std::memory_order_release);
+  }
+  static bool take(Flag& request) { return request.exchange(0, std::memory_order_acq_rel) != 0; }
+  void attach_once();
+
+  Flag break_request_{0};
+  Flag pause_request_{0};
+  Flag echo_request_{0};
+  // Set with every request, and at start so that the first check attaches
+  // the interception.
+  Flag pending_{1};
+  bool paused_ = false;
+  bool break_flag_ = false;
+  bool printer_echo_ = false;
+  Keyboard* keyboard_ = nullptr;
+  KeyInterception* interception_ = nullptr;
+  bool attached_ = false;
+};
+
+// The program's one keyboard control state; signal handlers reach it too.
+KeyboardControl& keyboard_control();
+
+// Acts on the keyboard's control requests made since the last call: may
+// pause, switch the printer echo, or stop the program on a break.
+inline void check_break() {
+  KeyboardControl& control = keyboard_control();
+  if (control.anything_pending()) [[unlikely]]
+    control.act_on_requests();
+}
+
+}  // namespace routecut
