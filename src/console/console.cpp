@@ -1,58 +1,55 @@
 #include "console/console.h"
 
-#include <span>
-
-#include "platform/dos.h"
-
 namespace routecut {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 }  // namespace
 
-Console::Console(Dos& dos, bool output_redirected)
-    : dos_(dos), output_redirected_(output_redirected) {}
+Console::Console(Dos& dos, Display* display, Printer* printer, bool output_redirected)
+    : output_redirected_(output_redirected),
+      printer_echo_(dos, printer),
+      redirected_(dos) {
+  if (display != nullptr) screen_.emplace(dos, *display);
+}
 
-void Console::console_write(std::string_view text) { write_redirected(text); }
+void Console::console_write(std::string_view text) {
+  if (output_redirected_) {
+    redirected_.write(text);
+  } else {
+    printer_echo_.echo(text);
+    screen_->write(text);
+  }
+}
 
 void Console::console_new_line() {
-  // A failed write to standard output is ignored.
-  (void)dos_.write(kStandardOutput, as_bytes(kLineEnd));
-  column_ = 1;
+  if (output_redirected_) {
+    redirected_.new_line();
+  } else {
+    printer_echo_.echo(kLineEnd);
+    screen_->new_line();
+  }
 }
 
 void Console::show_line(std::string_view text) {
-  const int used = column_ - 1;
-  if (used != 0 && static_cast<int>(text.size()) > width_ - used) console_new_line();
+  const int used = output_redirected_ ? redirected_.used_columns() : screen_->used_columns();
+  const int width = output_redirected_ ? RedirectedOutput::kWidth : screen_->width();
+  if (used != 0 && static_cast<int>(text.size()) > width - used) console_new_line();
   console_write(text);
   console_new_line();
 }
 
-// A CR or an LF becomes CR LF; every other byte goes out as it is. Failed
-// writes are ignored.
-void Console::write_redirected(std::string_view text) {
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char byte = text[i];
-    if (byte == '\r' || byte == '\n') {
-      (void)dos_.write(kStandardOutput, as_bytes(text.substr(run_start, i - run_start)));
-      (void)dos_.write(kStandardOutput, as_bytes(kLineEnd));
-      run_start = i + 1;
-      column_ = 1;
-    } else if (byte == '\t') {
-      column_ += 8 - (column_ - 1) % 8;
-    } else if (byte == '\v' || byte == '\f') {
-      column_ = 1;
-    } else {
-      ++column_;
-    }
+void Console::write_past_screen(std::string_view text) {
+  if (output_redirected_) {
+    redirected_.write(text);
+  } else {
+    printer_echo_.echo(text);
   }
-  if (run_start < text.size()) (void)dos_.write(kStandardOutput, as_bytes(text.substr(run_start)));
+}
+
+void Console::flush() {
+  if (screen_) screen_->flush();
 }
 
 }  // namespace routecut

@@ -1,21 +1,31 @@
 // The console: where the notice lines, the prompt, the reply and every
 // reduced item are shown.
 //
-// With standard output redirected, every byte goes to the system's standard
-// output, line ends as CR LF, with a column kept for the room test of
-// show_line.
+// In console mode the screen is driven directly (a text window with
+// wrapping and scrolling), and the printer echo gets every byte first. With
+// standard output redirected, every byte goes to the system's standard
+// output instead; the screen, when there is one, is then used only by the
+// line editor.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "console/printer_echo.h"
+#include "console/redirected_output.h"
+#include "console/screen.h"
 
 namespace routecut {
 
+class Display;
 class Dos;
+class Printer;
 
 class Console {
  public:
-  Console(Dos& dos, bool output_redirected);
+  // The display is needed in console mode and for showing the editing of a
+  // reply typed at the keyboard; it may be null when neither happens.
+  Console(Dos& dos, Display* display, Printer* printer, bool output_redirected);
 
   // Shows the text at the cursor, with no line end.
   void console_write(std::string_view text);
@@ -25,15 +35,22 @@ class Console {
   // one, then ends the line.
   void show_line(std::string_view text);
 
+  // Writes the text where console_write sends it, less the screen: to
+  // standard output when it is redirected, and to the printer when the echo
+  // is on.
+  void write_past_screen(std::string_view text);
+
   [[nodiscard]] bool output_redirected() const { return output_redirected_; }
+  // The screen, or null when there is no display.
+  [[nodiscard]] Screen* screen() { return screen_ ? &*screen_ : nullptr; }
+  // Everything shown so far reaches the screen.
+  void flush();
 
  private:
-  void write_redirected(std::string_view text);
-
-  Dos& dos_;
   bool output_redirected_;
-  int width_ = 80;
-  int column_ = 1;
+  std::optional<Screen> screen_;
+  PrinterEcho printer_echo_;
+  RedirectedOutput redirected_;
 };
 
 }  // namespace routecut

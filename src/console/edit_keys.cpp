@@ -1,26 +1,6 @@
 #include "console/edit_keys.h"
 
 namespace routecut {
-namespace {
-
-// Scan codes of the extended keys that do something.
-namespace scan {
-constexpr std::uint8_t kF1 = 0x3B;
-constexpr std::uint8_t kF10 = 0x44;
-constexpr std::uint8_t kF11 = 0x85;
-constexpr std::uint8_t kF12 = 0x86;
-constexpr std::uint8_t kHome = 0x47;
-constexpr std::uint8_t kLeft = 0x4B;
-constexpr std::uint8_t kRight = 0x4D;
-constexpr std::uint8_t kEnd = 0x4F;
-constexpr std::uint8_t kIns = 0x52;
-constexpr std::uint8_t kDel = 0x53;
-constexpr std::uint8_t kCtrlLeft = 0x73;
-constexpr std::uint8_t kCtrlRight = 0x74;
-constexpr std::uint8_t kCtrlEnd = 0x75;
-}  // namespace scan
-
-}  // namespace
 
 std::optional<EditCommand> control_byte_command(std::uint8_t byte) {
   switch (byte) {
@@ -49,23 +29,33 @@ std::optional<EditCommand> control_byte_command(std::uint8_t byte) {
   }
 }
 
-EditCommand extended_key_command(std::uint8_t scan_code) {
-  if ((scan_code >= scan::kF1 && scan_code <= scan::kF10) || scan_code == scan::kF11 ||
-      scan_code == scan::kF12) {
+EditCommand extended_key_command(std::uint8_t scan) {
+  if ((scan >= scan_code::kF1 && scan <= scan_code::kF10) || scan == scan_code::kF11 ||
+      scan == scan_code::kF12) {
     return EditCommand::no_effect;
   }
-  switch (scan_code) {
-    case scan::kLeft: return EditCommand::left;
-    case scan::kRight: return EditCommand::right;
-    case scan::kCtrlLeft: return EditCommand::word_left;
-    case scan::kCtrlRight: return EditCommand::word_right;
-    case scan::kHome: return EditCommand::home;
-    case scan::kEnd: return EditCommand::end;
-    case scan::kCtrlEnd: return EditCommand::delete_to_end;
-    case scan::kIns: return EditCommand::insert_switch;
-    case scan::kDel: return EditCommand::delete_at_cursor;
+  switch (scan) {
+    case scan_code::kLeft: return EditCommand::left;
+    case scan_code::kRight: return EditCommand::right;
+    case scan_code::kCtrlLeft: return EditCommand::word_left;
+    case scan_code::kCtrlRight: return EditCommand::word_right;
+    case scan_code::kHome: return EditCommand::home;
+    case scan_code::kEnd: return EditCommand::end;
+    case scan_code::kCtrlEnd: return EditCommand::delete_to_end;
+    case scan_code::kInsert: return EditCommand::insert_switch;
+    case scan_code::kDelete: return EditCommand::delete_at_cursor;
     default: return EditCommand::bell;
   }
+}
+
+std::optional<EditCommand> key_command(Key key, bool enhanced_keyboard) {
+  if (key.character == 0 && key.scan == 0) return EditCommand::break_editing;  // Ctrl-Break
+  const bool enhanced_prefix =
+      enhanced_keyboard && (key.character == kEnhancedKeyPrefix || key.character == 0xF0);
+  if (key.character == 0 || (enhanced_prefix && key.scan != 0)) {
+    return extended_key_command(key.scan);
+  }
+  return control_byte_command(key.character);
 }
 
 bool switches_insert_off(EditCommand command) {

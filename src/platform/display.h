@@ -11,9 +11,18 @@ namespace routecut {
 struct CursorPosition {
   int row = 1;
   int column = 1;
+
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
 };
 
 enum class CursorShape : std::uint8_t { hidden, overwrite, insert };
+
+// What the video services report when screen output starts.
+struct ScreenStart {
+  int rows = 25;
+  int columns = 80;
+  CursorPosition cursor;
+};
 
 class Display {
  public:
@@ -22,12 +31,12 @@ class Display {
   Display& operator=(const Display&) = delete;
   virtual ~Display() = default;
 
-  // Read when screen output starts.
-  [[nodiscard]] virtual int columns() = 0;
-  [[nodiscard]] virtual int rows() = 0;
-  [[nodiscard]] virtual CursorPosition cursor() = 0;
+  // The mode's size and the cursor as the system left it; asked once, when
+  // screen output starts.
+  virtual ScreenStart start_output() = 0;
 
-  // Puts the glyphs of these bytes at a row from a column on (they fit in the row).
+  // Puts the glyphs of these bytes, in attribute 7, at a row from a column
+  // on; they fit in the row.
   virtual void put_characters(int row, int column, std::span<const std::uint8_t> bytes) = 0;
   // Moves rows top + 1 .. bottom up by one; row bottom becomes blank.
   virtual void scroll_up(int top, int bottom) = 0;
@@ -37,8 +46,6 @@ class Display {
   virtual void set_cursor_shape(CursorShape shape) = 0;
   // Everything drawn so far reaches the screen.
   virtual void flush() = 0;
-  // Gives back the mode and cursor shape found when screen output started.
-  virtual void restore() = 0;
 };
 
 }  // namespace routecut

@@ -15,6 +15,57 @@ struct Key {
   std::uint8_t scan = 0;
 };
 
+// Scan codes of the keys the program tells apart (enhanced keyboard set).
+namespace scan_code {
+inline constexpr std::uint8_t kEscape = 0x01;
+inline constexpr std::uint8_t kBackspace = 0x0E;
+inline constexpr std::uint8_t kTab = 0x0F;
+inline constexpr std::uint8_t kEnter = 0x1C;
+inline constexpr std::uint8_t kF1 = 0x3B;
+inline constexpr std::uint8_t kF10 = 0x44;
+inline constexpr std::uint8_t kHome = 0x47;
+inline constexpr std::uint8_t kUp = 0x48;
+inline constexpr std::uint8_t kPageUp = 0x49;
+inline constexpr std::uint8_t kLeft = 0x4B;
+inline constexpr std::uint8_t kRight = 0x4D;
+inline constexpr std::uint8_t kEnd = 0x4F;
+inline constexpr std::uint8_t kDown = 0x50;
+inline constexpr std::uint8_t kPageDown = 0x51;
+inline constexpr std::uint8_t kInsert = 0x52;
+inline constexpr std::uint8_t kDelete = 0x53;
+inline constexpr std::uint8_t kShiftF1 = 0x54;
+inline constexpr std::uint8_t kCtrlF1 = 0x5E;
+inline constexpr std::uint8_t kAltF1 = 0x68;
+inline constexpr std::uint8_t kCtrlLeft = 0x73;
+inline constexpr std::uint8_t kCtrlRight = 0x74;
+inline constexpr std::uint8_t kCtrlEnd = 0x75;
+inline constexpr std::uint8_t kCtrlPageDown = 0x76;
+inline constexpr std::uint8_t kCtrlHome = 0x77;
+inline constexpr std::uint8_t kCtrlPageUp = 0x84;
+inline constexpr std::uint8_t kF11 = 0x85;
+inline constexpr std::uint8_t kF12 = 0x86;
+inline constexpr std::uint8_t kShiftF11 = 0x87;
+inline constexpr std::uint8_t kCtrlF11 = 0x89;
+inline constexpr std::uint8_t kAltF11 = 0x8B;
+inline constexpr std::uint8_t kCtrlUp = 0x8D;
+inline constexpr std::uint8_t kCtrlDown = 0x91;
+inline constexpr std::uint8_t kCtrlInsert = 0x92;
+inline constexpr std::uint8_t kCtrlDelete = 0x93;
+inline constexpr std::uint8_t kAltHome = 0x97;
+inline constexpr std::uint8_t kAltUp = 0x98;
+inline constexpr std::uint8_t kAltPageUp = 0x99;
+inline constexpr std::uint8_t kAltLeft = 0x9B;
+inline constexpr std::uint8_t kAltRight = 0x9D;
+inline constexpr std::uint8_t kAltEnd = 0x9F;
+inline constexpr std::uint8_t kAltDown = 0xA0;
+inline constexpr std::uint8_t kAltPageDown = 0xA1;
+inline constexpr std::uint8_t kAltInsert = 0xA2;
+inline constexpr std::uint8_t kAltDelete = 0xA3;
+}  // namespace scan_code
+
+// The character code of the separate cursor keys of an enhanced keyboard.
+inline constexpr std::uint8_t kEnhancedKeyPrefix = 0xE0;
+
 // Bits of the shift-state byte.
 namespace shift_state {
 inline constexpr std::uint8_t kRightShift = 0x01;
@@ -58,6 +109,11 @@ class Keyboard {
   // Discards every key waiting in the buffer (function 0Ch).
   virtual void flush() = 0;
   [[nodiscard]] virtual std::uint8_t shift() = 0;
+
+  // Brackets the line editor's reading of keys: in between, every key is
+  // delivered as a key, also those that otherwise act on their own.
+  virtual void begin_line_input() {}
+  virtual void end_line_input() {}
 
   // Attaches the interception to the key path; nullptr detaches it.
   virtual void attach_interception(KeyInterception* interception) = 0;

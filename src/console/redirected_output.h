@@ -1,0 +1,31 @@
+// Console output with standard output redirected: every byte goes to the
+// system's standard output, a CR or an LF as CR LF, and a column is kept for
+// the room test of show_line. Lines are never wrapped; failed writes are
+// ignored.
+#pragma once
+
+#include <string_view>
+
+namespace routecut {
+
+class Dos;
+
+class RedirectedOutput {
+ public:
+  // The width the room test of show_line assumes: the ordinary screen's.
+  static constexpr int kWidth = 80;
+
+  explicit RedirectedOutput(Dos& dos);
+
+  void write(std::string_view text);
+  void new_line();
+  [[nodiscard]] int used_columns() const { return column_ - 1; }
+
+ private:
+  void write_bytes(std::string_view bytes);
+
+  Dos& dos_;
+  int column_ = 1;
+};
+
+}  // namespace routecut
