@@ -8,9 +8,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 Console::Console(Dos& dos, Display* display, Printer* printer, bool output_redirected)
-    : output_redirected_(output_redirected),
-      printer_echo_(dos, printer),
-      redirected_(dos) {
+    : output_redirected_(output_redirected), printer_echo_(dos, printer), redirected_(dos) {
   if (display != nullptr) screen_.emplace(dos, *display);
 }
 

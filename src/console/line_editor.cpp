@@ -100,10 +100,11 @@ Key LineEditor::await_key(ReplyLine& line) {
       screen_->set_cursor_shape(line.insert_mode() ? CursorShape::insert : CursorShape::overwrite);
       screen_->flush();
     }
-    do {
-      check_break();
+    check_break();
+    while (!keyboard_->key_waiting()) {
       keyboard_->idle();
-    } while (!keyboard_->key_waiting());
+      check_break();
+    }
   }
   if (screen_ != nullptr) screen_->set_cursor_shape(CursorShape::hidden);
   return *keyboard_->take_key();

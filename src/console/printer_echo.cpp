@@ -15,8 +15,8 @@ PrinterEcho::PrinterEcho(Dos& dos, Printer* printer) : dos_(dos), printer_(print
 void PrinterEcho::echo(std::string_view bytes) {
   if (!keyboard_control().printer_echo() || bytes.empty()) return;
   if (printer_ == nullptr) fail(critical_error::kNotReady);
-  const std::optional<std::uint8_t> failure = printer_->print(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const std::optional<std::uint8_t> failure =
+      printer_->print(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   if (failure) fail(*failure);
 }
 

@@ -47,8 +47,8 @@ void RedirectedOutput::new_line() {
 
 void RedirectedOutput::write_bytes(std::string_view bytes) {
   if (bytes.empty()) return;
-  (void)dos_.write(kStandardOutput, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                              bytes.size()));
+  (void)dos_.write(kStandardOutput,
+                   std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace routecut

@@ -130,6 +130,8 @@ ReplyLine::Change ReplyLine::take_change() {
   return change;
 }
 
-int ReplyLine::take_bells() { return std::exchange(bells_, 0); }
+int ReplyLine::take_bells() {
+  return std::exchange(bells_, 0);
+}
 
 }  // namespace routecut

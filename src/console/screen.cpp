@@ -27,9 +27,8 @@ constexpr int kFunctionKeys = 10;
 // The bytes that act on the cursor instead of being shown.
 constexpr std::array<bool, 256> kControlBytes = [] {
   std::array<bool, 256> control{};
-  for (std::uint8_t byte :
-       {kBell, kTab, kLineFeed, kHome, kClear, kCarriageReturn, kCursorRight, kCursorLeft,
-        kCursorUp, kCursorDown}) {
+  for (std::uint8_t byte : {kBell, kTab, kLineFeed, kHome, kClear, kCarriageReturn, kCursorRight,
+                            kCursorLeft, kCursorUp, kCursorDown}) {
     control[byte] = true;
   }
   return control;
@@ -145,7 +144,7 @@ void Screen::act_on_control(std::uint8_t byte) {
 // Blanks up to the next tab column (9, 17, ...), at most to the end of the row.
 void Screen::tab() {
   static constexpr std::array<std::uint8_t, kTabWidth> kBlanks = {' ', ' ', ' ', ' ',
-                                                                   ' ', ' ', ' ', ' '};
+                                                                  ' ', ' ', ' ', ' '};
   wrap_if_full();
   const int blanks = std::min(kTabWidth - (column_ - 1) % kTabWidth, columns_ - column_ + 1);
   put_glyphs(kBlanks.data(), static_cast<std::size_t>(blanks));
@@ -193,7 +192,9 @@ void Screen::rest_cursor() {
   }
 }
 
-void Screen::set_cursor_shape(CursorShape shape) { display_.set_cursor_shape(shape); }
+void Screen::set_cursor_shape(CursorShape shape) {
+  display_.set_cursor_shape(shape);
+}
 
 void Screen::switch_key_line() {
   start_once();
@@ -211,9 +212,13 @@ void Screen::switch_key_line() {
   show_cursor();
 }
 
-void Screen::flush() { display_.flush(); }
+void Screen::flush() {
+  display_.flush();
+}
 
 // The visible cursor stays on column W while the row is full.
-void Screen::show_cursor() { display_.set_cursor({row_, std::min(column_, columns_)}); }
+void Screen::show_cursor() {
+  display_.set_cursor({row_, std::min(column_, columns_)});
+}
 
 }  // namespace routecut

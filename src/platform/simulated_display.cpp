@@ -47,7 +47,9 @@ void SimulatedDisplay::set_cursor(CursorPosition position) {
   cursor_ = position;
 }
 
-void SimulatedDisplay::set_cursor_shape(CursorShape shape) { shape_ = shape; }
+void SimulatedDisplay::set_cursor_shape(CursorShape shape) {
+  shape_ = shape;
+}
 
 std::string SimulatedDisplay::row(int row) const {
   std::string text;

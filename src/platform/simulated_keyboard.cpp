@@ -8,9 +8,13 @@ void SimulatedKeyboard::type(std::string_view bytes) {
   for (char byte : bytes) press({static_cast<std::uint8_t>(byte), 0});
 }
 
-void SimulatedKeyboard::press(Key key) { script_.emplace_back(key); }
+void SimulatedKeyboard::press(Key key) {
+  script_.emplace_back(key);
+}
 
-void SimulatedKeyboard::later() { script_.emplace_back(Gap{}); }
+void SimulatedKeyboard::later() {
+  script_.emplace_back(Gap{});
+}
 
 // Keys reach the buffer up to the next gap; the interception may discard them.
 void SimulatedKeyboard::arrive() {

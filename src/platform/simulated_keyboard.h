@@ -66,9 +66,7 @@ class SimulatedKeyboard : public Keyboard {
   void idle() override;
   void flush() override;
   [[nodiscard]] std::uint8_t shift() override { return shift_; }
-  void attach_interception(KeyInterception* interception) override {
-    interception_ = interception;
-  }
+  void attach_interception(KeyInterception* interception) override { interception_ = interception; }
   void begin_line_input() override { in_line_input_ = true; }
   void end_line_input() override { in_line_input_ = false; }
 
