@@ -34,11 +34,11 @@ void KeyboardControl::act_on_requests() {
     if (take(echo_request_)) {
       printer_echo_ = !printer_echo_;
     } else if (take(pause_request_)) {
-      paused_ = !paused_;
+      paused_.store(!paused_.load());
     } else if (take(break_request_)) {
       break_flag_ = true;
-      paused_ = false;
-    } else if (paused_) {
+      paused_.store(false);
+    } else if (paused_.load()) {
       if (keyboard_ != nullptr) keyboard_->idle();
     } else {
       break;
@@ -54,7 +54,8 @@ void KeyboardControl::reset() {
   detach();
   for (Flag* flag : {&break_request_, &pause_request_, &echo_request_}) flag->store(0);
   pending_.store(1);
-  paused_ = break_flag_ = printer_echo_ = false;
+  paused_.store(false);
+  break_flag_ = printer_echo_ = false;
   keyboard_ = nullptr;
   interception_ = nullptr;
 }

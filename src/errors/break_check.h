@@ -33,7 +33,8 @@ class KeyboardControl {
   // Detaches the interception, when it was attached.
   void detach();
 
-  [[nodiscard]] bool paused() const { return paused_; }
+  // Read by the interception, which may run between two turns of check_break.
+  [[nodiscard]] bool paused() const { return paused_.load(std::memory_order_relaxed); }
   [[nodiscard]] bool printer_echo() const { return printer_echo_; }
 
   // Back to the state of a program that has just started.
@@ -56,7 +57,7 @@ class KeyboardControl {
   // Set with every request, and at start so that the first check attaches
   // the interception.
   Flag pending_{1};
-  bool paused_ = false;
+  std::atomic<bool> paused_{false};
   bool break_flag_ = false;
   bool printer_echo_ = false;
   Keyboard* keyboard_ = nullptr;
