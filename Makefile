@@ -21,7 +21,7 @@ build-sanitized:
 run: build
 	rm -rf $(SCRATCH) && mkdir -p $(SCRATCH)
 	cp examples/ROUTES.TXT $(SCRATCH)/
-	cd $(SCRATCH) && ../$(BUILD)/routecut
+	cd $(SCRATCH) && printf 'ROUTES.TXT\r' | ../$(BUILD)/routecut
 
 test: build build-sanitized
 	cd $(BUILD) && ctest --output-on-failure

@@ -134,6 +134,10 @@ class Dos {
 
   // Function 06h with a byte below 0FFh: written to standard output, untested.
   virtual void direct_console_output(std::uint8_t byte) = 0;
+  // Standard output that the system holds back reaches its destination;
+  // called before the process ends. A system that writes every byte at once
+  // has nothing to do.
+  virtual void flush_standard_output() {}
 
   // Interrupt 24h vector (functions 35h and 25h): installs a handler and
   // returns the one it replaces.

@@ -1,0 +1,16 @@
+// The rule by which an item of the table becomes what is kept of it: the
+// text from its fourth character up to the first blank after it, which in a
+// route line is the network column after the three status characters.
+#pragma once
+
+#include <cstdint>
+
+#include "strings/string_value.h"
+
+namespace routecut {
+
+// Reduces the item in place and sets the position of the first blank found
+// from its fourth character on (0 when there is none).
+void reduce_item(StringVariable& current_item, std::int16_t& blank_position);
+
+}  // namespace routecut

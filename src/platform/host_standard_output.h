@@ -1,0 +1,38 @@
+// Standard output as one stream, for the handle and for direct console output
+// alike, so that every byte keeps its place in the order it was given.
+//
+// Bytes wait in a buffer that goes out when it is full and on flush. On a
+// terminal they go out at once instead, so they stay in order with whatever
+// else draws on the same screen. A write that fails (a closed pipe, a full
+// disk) loses its bytes and is otherwise ignored, as the console ignores it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace routecut {
+
+inline constexpr std::size_t kStandardOutputBufferBytes = 64 * 1024;
+
+class HostStandardOutput {
+ public:
+  // Ignores SIGPIPE for the rest of the process: a reader that went away must
+  // make a write fail, not end the program.
+  explicit HostStandardOutput(int fd, std::size_t capacity = kStandardOutputBufferBytes);
+  HostStandardOutput(const HostStandardOutput&) = delete;
+  HostStandardOutput& operator=(const HostStandardOutput&) = delete;
+  ~HostStandardOutput() { flush(); }
+
+  void put(std::span<const std::uint8_t> bytes);
+  void flush();
+
+ private:
+  int fd_;
+  bool immediate_;
+  std::size_t capacity_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace routecut

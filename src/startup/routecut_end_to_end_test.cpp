@@ -1,0 +1,266 @@
+// End-to-end runs of the built program in a folder of its own, with standard
+// input and output redirected: every byte of standard output, the exit code
+// and the files left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "startup/end_to_end_test_support.h"
+
+namespace routecut::testing {
+namespace {
+
+const std::string kNotices =
+    "The input file will be renameed to *.TX_\r\n"
+    "The input file name must be in 8.3 Dos format.\r\n";
+const std::string kPrompt = "The bgp table file specification = ? ";
+
+std::string prompt_line(const std::string& reply) { return kNotices + kPrompt + reply + "\r\n"; }
+
+std::string report(const std::string& text, const std::string& offset) {
+  return "\r\n" + text + " in line No line number in module ROUTECUT at address 1A2F:" + offset +
+         "\r\n";
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "\r\n";
+  return joined;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What the program keeps of a listing without quotes, NULs or Ctrl-Z: lines
+// end at CR LF, items at commas, leading blanks go, and of each item the
+// text from its fourth character up to the first blank remains.
+std::vector<std::string> reduce_listing(const std::string& listing) {
+  std::vector<std::string> results;
+  std::size_t line_start = 0;
+  while (line_start < listing.size()) {
+    std::size_t line_end = listing.find("\r\n", line_start);
+    if (line_end == std::string::npos) line_end = listing.size();
+    const std::string line = listing.substr(line_start, line_end - line_start);
+    std::size_t item_start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', item_start);
+      std::string item = line.substr(item_start, comma - item_start);
+      item.erase(0, item.find_first_not_of(' ') == std::string::npos ? item.size()
+                                                                     : item.find_first_not_of(' '));
+      std::string kept = item.size() > 3 ? item.substr(3) : "";
+      kept = kept.substr(0, kept.find(' '));
+      results.push_back(kept);
+      if (comma == std::string::npos) break;
+      item_start = comma + 1;
+    }
+    line_start = line_end + 2;
+  }
+  return results;
+}
+
+std::string shown(const std::vector<std::string>& results) { return crlf_lines(results); }
+
+std::string written(const std::vector<std::string>& results) {
+  std::string file;
+  for (const std::string& r : results) {
+    if (!r.empty()) file += r + "\r\n";
+  }
+  return file;
+}
+
+TEST(RoutecutEndToEnd, ReducesTheSampleTable) {
+  ScratchFolder folder;
+  const std::string table = read_file(std::filesystem::path(ROUTECUT_SOURCE_DIR) / "examples/ROUTES.TXT");
+  folder.write("ROUTES.TXT", table);
+  const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+
+  const std::vector<std::string> results = {
+      "",           "al",          "tus",           "amped",         "istory",
+      "alid",       "est",         "",              "",              "IB-failure",
+      "tale",       "ultipath",    "ackup-path",    "est-external",  "gin",
+      "",           "",            "",              "work",          "10.0.0.0/8",
+      "10.1.0.0/16", "172.16.0.0/12", "",           "192.168.10.0/24", "198.18.0.0/15",
+      "31}",        "203.0.113.0/24", "2001:db8::/32", "",            "2001:db8:1234::/48",
+      "1:db8:fffe::1", "",         "al"};
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + shown(results));
+  const std::map<std::string, std::string> files = folder.files();
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"ROUTES.TX_", table},
+                                                       {"ROUTES.TXT", written(results)}}));
+}
+
+// Runs that stop with a run-time error before any file is touched.
+TEST(RoutecutEndToEnd, RefusedRepliesLeaveTheTableAsItWas) {
+  struct Case {
+    std::string reply;
+    std::string error;
+    std::string offset;
+  };
+  const Case cases[] = {
+      {"ROU", "Illegal function call", "008E"},
+      {"", "Illegal function call", "008E"},
+      {"TABL", "Bad file name", "00A3"},
+      {"ROUTES.TEXT", "Bad file name", "00A3"},
+      {"ROUTES.TX_", "File already exists", "00A3"},
+      {"MISSING.TXT", "File not found", "00A3"},
+      {"NOWHERE\\ROUTES.TXT", "Path not found", "00A3"},
+      {"A:ROUTES.TXT", "Device unavailable", "00A3"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("ROUTES.TXT", "*> 10.0.0.0/8 192.0.2.1\r\n");
+    folder.write("ROUTES.TX_", "an earlier backup\r\n");
+    const std::map<std::string, std::string> before = folder.files();
+    const RunResult run = run_routecut(folder.path(), c.reply + "\r");
+    EXPECT_EQ(run.exit_code, 255) << c.reply;
+    EXPECT_EQ(run.standard_output, prompt_line(c.reply) + report(c.error, c.offset)) << c.reply;
+    EXPECT_EQ(folder.files(), before) << c.reply;
+  }
+}
+
+TEST(RoutecutEndToEnd, AnExistingBackupStopsTheRun) {
+  ScratchFolder folder;
+  folder.write("ROUTES.TXT", "*> 10.0.0.0/8\r\n");
+  folder.write("ROUTES.TX_", "old\r\n");
+  const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + report("File already exists", "00A3"));
+  EXPECT_EQ(folder.read("ROUTES.TX_"), "old\r\n");
+  EXPECT_EQ(folder.read("ROUTES.TXT"), "*> 10.0.0.0/8\r\n");
+}
+
+// Replies that name the table in other ways, and tables of unusual shapes.
+TEST(RoutecutEndToEnd, NamesAndShapesOfTables) {
+  struct Case {
+    std::string name;         // the host file holding the table
+    std::string reply;
+    std::string table;
+    std::string backup;       // the host name the table ends up under
+    std::string prefix_list;  // the host name of the prefix list
+    std::string shown;        // what follows the prompt line
+    std::string written;
+    int exit_code;
+  };
+  const std::string route = "*> 10.0.0.0/8  192.0.2.1  0 i\r\n";
+  const Case cases[] = {
+      {"ROUTES.TXT", "routes.txt", route, "ROUTES.TX_", "ROUTES.TXT", "10.0.0.0/8\r\n",
+       "10.0.0.0/8\r\n", 0},
+      {"routes.txt", "ROUTES.TXT", route, "ROUTES.TX_", "ROUTES.TXT", "10.0.0.0/8\r\n",
+       "10.0.0.0/8\r\n", 0},
+      {"NET/BGP.LST", "NET\\BGP.LST", route, "NET/BGP.TX_", "NET/BGP.LST", "10.0.0.0/8\r\n",
+       "10.0.0.0/8\r\n", 0},
+      {"ROUTES.TXT", "ROUTES.TXT", "", "ROUTES.TX_", "ROUTES.TXT", "", "", 0},
+      {"ROUTES.TXT", "ROUTES.TXT", "\x1a" "*> 10.0.0.0/8\r\n", "ROUTES.TX_", "ROUTES.TXT", "", "",
+       0},
+      {"ROUTES.TXT", "ROUTES.TXT", "*> 10.0.0.0/8\r\n*> 10.1.0.0/16\x1a*> 10.2.0.0/16\r\n",
+       "ROUTES.TX_", "ROUTES.TXT", "10.0.0.0/8\r\n10.1.0.0/16\r\n", "10.0.0.0/8\r\n10.1.0.0/16\r\n",
+       0},
+      {"ROUTES.TXT", "ROUTES.TXT", "*> 10.0.0.0/8\n*> 10.1.0.0/16\n", "ROUTES.TX_", "ROUTES.TXT",
+       "10.0.0.0/8*>\r\n", "10.0.0.0/8*>\r\n", 0},
+      {"ROUTES.TXT", "ROUTES.TXT", "\"*> 10.0.0.0/8  x\"  \r\n\"ab\r\ncdef\",*> 10.9.0.0/16\r\n",
+       "ROUTES.TX_", "ROUTES.TXT", "10.0.0.0/8\r\n\r\ncdef\r\n10.9.0.0/16\r\n",
+       "10.0.0.0/8\r\n\ncdef\r\n10.9.0.0/16\r\n", 0},
+      {"ROUTES.TXT", "ROUTES.TXT", "*> 10.4.0.0/16  192.0.2.1  {100,200} i\r\n,,\r\n", "ROUTES.TX_",
+       "ROUTES.TXT", "10.4.0.0/16\r\n}\r\n\r\n\r\n\r\n", "10.4.0.0/16\r\n}\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write(c.name, c.table);
+    const RunResult run = run_routecut(folder.path(), c.reply + "\r");
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.reply << " " << c.table;
+    EXPECT_EQ(run.standard_output, prompt_line(c.reply) + c.shown) << c.table;
+    EXPECT_EQ(folder.files(),
+              (std::map<std::string, std::string>{{c.backup, c.table}, {c.prefix_list, c.written}}))
+        << c.table;
+  }
+}
+
+TEST(RoutecutEndToEnd, BlanksAfterTheLastLineEndStopWithInputPastEndOfFile) {
+  ScratchFolder folder;
+  folder.write("ROUTES.TXT", "*> 10.0.0.0/8\r\n   ");
+  const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.standard_output,
+            prompt_line("ROUTES.TXT") + "10.0.0.0/8\r\n" + report("Input past end of file", "0108"));
+  EXPECT_EQ(folder.read("ROUTES.TXT"), "10.0.0.0/8\r\n");
+  EXPECT_EQ(folder.read("ROUTES.TX_"), "*> 10.0.0.0/8\r\n   ");
+}
+
+TEST(RoutecutEndToEnd, LongItemsComeBackWholeUntilTheStoreIsFull) {
+  const std::string item256 = "*> " + std::string(253, 'x');
+  ScratchFolder folder;
+  folder.write("ROUTES.TXT", item256 + "\r\n");
+  RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(folder.read("ROUTES.TXT"), std::string(253, 'x') + "\r\n");
+
+  // An item the store cannot hold beside its partial copies.
+  ScratchFolder full;
+  full.write("ROUTES.TXT", "*> 10.0.0.0/8\r\n*> " + std::string(32000, 'y') + "\r\n");
+  run = run_routecut(full.path(), "ROUTES.TXT\r");
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.standard_output,
+            prompt_line("ROUTES.TXT") + "10.0.0.0/8\r\n" + report("Out of string space", "0108"));
+  EXPECT_EQ(full.read("ROUTES.TXT"), "10.0.0.0/8\r\n");
+
+}
+
+TEST(RoutecutEndToEnd, RepliesAreReadByteByByte) {
+  ScratchFolder folder;
+  folder.write("ROUTES.TXT", "*> 10.0.0.0/8\r\n");
+  // The LF after the CR of a reply is never read; a refused reply is asked again.
+  RunResult run = run_routecut(folder.path(), "A,B\r\nROUTES.TXT\r\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_output, kNotices + kPrompt + "A,B\r\n\r\nRedo from start\r\n" + kPrompt +
+                                     "ROUTES.TXT\r\n10.0.0.0/8\r\n");
+
+  ScratchFolder empty;
+  run = run_routecut(empty.path(), "");
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(run.standard_output, kNotices + kPrompt + report("Input past end of file", "0063"));
+}
+
+// Real captured router listings, with CR LF line ends as the program expects.
+TEST(RoutecutEndToEnd, ReducesCapturedRouterListings) {
+  const std::filesystem::path listings =
+      std::filesystem::path(ROUTECUT_SOURCE_DIR) / "../shared/data/bgp-listings";
+  if (!std::filesystem::is_directory(listings)) GTEST_SKIP() << "no captured listings at " << listings;
+  int runs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(listings)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string table;
+    for (char c : read_file(entry.path())) table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ScratchFolder folder;
+    folder.write("ROUTES.TXT", table);
+    const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+    const std::vector<std::string> results = reduce_listing(table);
+    EXPECT_EQ(run.exit_code, 0) << entry.path();
+    EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + shown(results)) << entry.path();
+    EXPECT_EQ(folder.read("ROUTES.TXT"), written(results)) << entry.path();
+    EXPECT_EQ(folder.read("ROUTES.TX_"), table) << entry.path();
+    ++runs;
+  }
+  EXPECT_GT(runs, 10);
+
+  // Kept with its LF-only line ends, a listing is one item up to its first comma.
+  const std::string raw = read_file(listings / "ios-show_ip_bgp-1.txt");
+  ScratchFolder folder;
+  folder.write("ROUTES.TXT", raw);
+  const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+  EXPECT_EQ(run.exit_code, 0);
+  std::string joined = raw.substr(0, raw.find(','));
+  std::erase(joined, '\n');
+  const std::string first = reduce_listing(joined).front();
+  EXPECT_EQ(run.standard_output.substr(0, prompt_line("ROUTES.TXT").size() + first.size() + 2),
+            prompt_line("ROUTES.TXT") + first + "\r\n");
+}
+
+}  // namespace
+}  // namespace routecut::testing

@@ -1,0 +1,134 @@
+// Whole runs on the simulated machine: start-up, the driver's steps, and
+// every way a run stops.
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors/break_check.h"
+#include "platform/simulated_machine.h"
+
+namespace routecut {
+namespace {
+
+constexpr std::uint16_t kRedirected = 0;  // a file: not a device
+const std::string kNotices =
+    "The input file will be renameed to *.TX_\r\n"
+    "The input file name must be in 8.3 Dos format.\r\n";
+const std::string kAsked = "The bgp table file specification = ? ROUTES.TXT\r\n";
+
+std::string report(const std::string& text, const std::string& offset) {
+  return "\r\n" + text + " in line No line number in module ROUTECUT at address 1A2F:" + offset +
+         "\r\n";
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keyboard_control().reset();
+    machine.set_device_information(kStandardInput, kRedirected);
+    machine.set_device_information(kStandardOutput, kRedirected);
+    machine.set_standard_input("ROUTES.TXT\r");
+  }
+  void TearDown() override { keyboard_control().reset(); }
+
+  std::uint8_t run() { return run_program({machine, nullptr}); }
+
+  SimulatedMachine machine;
+};
+
+TEST_F(StartupTest, SystemsBefore210AreRefused) {
+  struct Case {
+    DosVersion version;
+    std::string shown;
+    std::uint8_t exit_code;
+  };
+  const Case cases[] = {
+      {{1, 25}, "", 0},
+      {{2, 0}, "\r\nrun-time error R6004\r\n- DOS 2.10 or later required", 255},
+  };
+  for (const Case& c : cases) {
+    SimulatedMachine old;
+    old.set_version(c.version);
+    old.add_file("C:\\ROUTES.TXT", "*> 10.0.0.0/8\r\n");
+    EXPECT_EQ(run_program({old, nullptr}), c.exit_code);
+    EXPECT_EQ(old.standard_output(), c.shown);
+    EXPECT_TRUE(old.exists("C:\\ROUTES.TXT"));
+    EXPECT_FALSE(old.exists("C:\\ROUTES.TX_"));
+  }
+}
+
+TEST_F(StartupTest, ARunOnSystem210Goes) {
+  machine.set_version({2, 10});
+  machine.add_file("C:\\ROUTES.TXT", "*> 10.0.0.0/8\r\n");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(machine.standard_output(), kNotices + kAsked + "10.0.0.0/8\r\n");
+}
+
+TEST_F(StartupTest, TooLittleMemoryForTheStoreEndsWithOutOfMemory) {
+  machine.set_granted_memory(65536 - 60304 + 5);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(machine.standard_output(), "Out of memory");
+  EXPECT_FALSE(machine.break_checking() == false && machine.calls().empty());
+}
+
+TEST_F(StartupTest, BreakCheckingIsSetBackAtEveryEnd) {
+  for (bool before : {true, false}) {
+    SimulatedMachine m;
+    m.set_break_checking(before);
+    m.set_device_information(kStandardInput, kRedirected);
+    m.set_device_information(kStandardOutput, kRedirected);
+    m.set_standard_input("MISSING.TXT\r");
+    EXPECT_EQ(run_program({m, nullptr}), 255);
+    EXPECT_EQ(m.break_checking(), before);
+  }
+}
+
+TEST_F(StartupTest, DiskFullWhileWritingKeepsWhatTheSystemTook) {
+  std::string table;
+  for (int i = 0; i < 200; ++i) table += "*> 10." + std::to_string(i) + ".0.0/16  192.0.2.1\r\n";
+  machine.add_file("C:\\ROUTES.TXT", table);
+  machine.set_free_space('C', 700);
+  EXPECT_EQ(run(), 255);
+  const std::string written = *machine.file("C:\\ROUTES.TXT");
+  // The first 512-byte block was taken whole, the second only in part.
+  EXPECT_EQ(written.size(), 700U);
+  EXPECT_EQ(written.substr(0, 26), "10.0.0.0/16\r\n10.1.0.0/16\r\n");
+  const std::string& shown = machine.standard_output();
+  EXPECT_EQ(shown.substr(shown.size() - report("Disk full", "0135").size()),
+            report("Disk full", "0135"));
+}
+
+TEST_F(StartupTest, AFailureWhileTheStopSequenceClosesIsReportedOnce) {
+  // Few enough lines that they are still in the buffer when the run ends,
+  // and a disk with room for none of them.
+  machine.add_file("C:\\ROUTES.TXT", "*> 10.0.0.0/8\r\n*> 10.1.0.0/16\r\n");
+  machine.set_free_space('C', 5);
+  EXPECT_EQ(run(), 255);
+  EXPECT_EQ(machine.standard_output(),
+            kNotices + kAsked + "10.0.0.0/8\r\n10.1.0.0/16\r\n" + report("Disk full", "0179"));
+  EXPECT_EQ(*machine.file("C:\\ROUTES.TXT"), "10.0.");
+  EXPECT_EQ(machine.open_handle_count(), 5U);  // only the standard devices are left open
+}
+
+TEST_F(StartupTest, ABreakDuringTheLoopStopsAtTheNextCheckWithEverythingWritten) {
+  std::string table;
+  for (int i = 0; i < 100; ++i) table += "*> 10." + std::to_string(i) + ".0.0/16\r\n";
+  machine.add_file("C:\\ROUTES.TXT", table);
+  // The break arrives while the fortieth line is shown.
+  int shown_lines = 0;
+  machine.on_standard_output([&](std::string_view bytes) {
+    if (bytes.find('\n') != std::string_view::npos && ++shown_lines == 43) {
+      keyboard_control().request_break();
+    }
+  });
+  EXPECT_EQ(run(), 0);
+  std::string expected_list;
+  for (int i = 0; i < 40; ++i) expected_list += "10." + std::to_string(i) + ".0.0/16\r\n";
+  EXPECT_EQ(*machine.file("C:\\ROUTES.TXT"), expected_list);
+  EXPECT_EQ(machine.standard_output(), kNotices + kAsked + expected_list + "*Break*");
+}
+
+}  // namespace
+}  // namespace routecut
