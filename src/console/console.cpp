@@ -17,7 +17,7 @@ void Console::console_write(std::string_view text) {
     redirected_.write(text);
   } else {
     printer_echo_.echo(text);
-    screen_->write(text);
+    if (screen_) screen_->write(text);
   }
 }
 
@@ -26,13 +26,14 @@ void Console::console_new_line() {
     redirected_.new_line();
   } else {
     printer_echo_.echo(kLineEnd);
-    screen_->new_line();
+    if (screen_) screen_->new_line();
   }
 }
 
 void Console::show_line(std::string_view text) {
-  const int used = output_redirected_ ? redirected_.used_columns() : screen_->used_columns();
-  const int width = output_redirected_ ? RedirectedOutput::kWidth : screen_->width();
+  const bool on_screen = !output_redirected_ && screen_;
+  const int used = on_screen ? screen_->used_columns() : redirected_.used_columns();
+  const int width = on_screen ? screen_->width() : RedirectedOutput::kWidth;
   if (used != 0 && static_cast<int>(text.size()) > width - used) console_new_line();
   console_write(text);
   console_new_line();

@@ -23,8 +23,8 @@ class Printer;
 
 class Console {
  public:
-  // The display is needed in console mode and for showing the editing of a
-  // reply typed at the keyboard; it may be null when neither happens.
+  // The display shows console mode and the editing of a reply typed at the
+  // keyboard; without one, nothing is shown on a screen.
   Console(Dos& dos, Display* display, Printer* printer, bool output_redirected);
 
   // Shows the text at the cursor, with no line end.

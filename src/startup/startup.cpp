@@ -76,14 +76,22 @@ std::uint8_t run_program(Machine machine) {
   } else {
     StringStore store(region - kFixedDataAndStack);
     Files files(dos, store);
-    Console console(dos, !tests.output_is_console);
-    LineEditor editor(dos, console, !tests.input_is_console);
+    Console console(dos, machine.display, machine.printer, !tests.output_is_console);
+    LineEditor editor(dos, console, machine.keyboard, !tests.input_is_console);
     Prompt prompt(store, console, editor);
     StopState state;
     Driver driver(store, files, console, prompt, state);
     keyboard_control().use_keyboard(machine.keyboard, nullptr);
     StopSequence stops(dos, state, tests, machine.keyboard, [&files] { files.close_files({}); });
-    exit_code = stops.run([&driver] { driver.run(); });
+    // What the screen holds is shown before any stop text is written.
+    exit_code = stops.run([&driver, &console] {
+      try {
+        driver.run();
+      } catch (...) {
+        console.flush();
+        throw;
+      }
+    });
   }
 
   // exit_program: everything taken from the system goes back.

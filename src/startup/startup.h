@@ -7,14 +7,18 @@
 
 namespace routecut {
 
+class Display;
 class Dos;
 class Keyboard;
+class Printer;
 
-// The machine the program runs on: the system services and, where there is
-// one, the keyboard.
+// The machine the program runs on: the system services and, where there are
+// ones, the keyboard, the display and the printer.
 struct Machine {
   Dos& dos;
   Keyboard* keyboard = nullptr;
+  Display* display = nullptr;
+  Printer* printer = nullptr;
 };
 
 // Runs the whole program once and returns the exit code that ends the process.
