@@ -90,6 +90,7 @@ std::uint8_t run_program(Machine machine) {
   keyboard_control().detach();
   dos.set_break_checking(break_checking);
   dos.exchange_critical_error_handler(std::move(previous_handler));
+  dos.flush_standard_output();
   return exit_code;
 }
 
