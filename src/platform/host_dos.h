@@ -42,6 +42,7 @@ class HostDos final : public Dos {
   // The host has no break checking of its own to switch; the setting is kept.
   bool break_checking() override { return break_checking_; }
   void set_break_checking(bool on) override { break_checking_ = on; }
+  bool network_installed() override { return false; }
   std::uint8_t current_drive() override;
   std::optional<std::uint32_t> drive_free_space(std::uint8_t drive) override;
   DosResult current_directory(std::uint8_t drive, std::string& directory) override;

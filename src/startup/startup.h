@@ -4,17 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace routecut {
 
 class Dos;
 class Keyboard;
+class KeyInterception;
 
-// The machine the program runs on: the system services and, where there is
-// one, the keyboard.
+// The machine the program runs on: the system services, the keyboard where
+// there is one, and where the host has them, signals that stand in for keys:
+// they are handed the interception at start and nullptr at exit.
 struct Machine {
   Dos& dos;
   Keyboard* keyboard = nullptr;
+  std::function<void(KeyInterception*)> deliver_signals;
 };
 
 // Runs the whole program once and returns the exit code that ends the process.
