@@ -21,6 +21,7 @@ class RecordingDos : public Dos {
   DosVersion version() override { return {3, 30}; }
   std::uint32_t granted_memory() override { return 65536; }
   bool break_checking() override { return false; }
+  bool network_installed() override { return false; }
   void set_break_checking(bool) override {}
   std::uint8_t current_drive() override { return 2; }
   std::optional<std::uint32_t> drive_free_space(std::uint8_t) override { return std::nullopt; }

@@ -124,7 +124,7 @@ void Screen::act_on_control(std::uint8_t byte) {
       break;
     case kCursorLeft:
       if (column_ > 1) {
-        column_ = std::min(column_, columns_ + 1) - 1;
+        --column_;  // from W + 1 as well: the row's last column
       } else if (row_ > 1 && row_ <= last_row) {
         --row_;
         column_ = columns_;

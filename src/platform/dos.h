@@ -97,6 +97,8 @@ class Dos {
   // Function 33h: the system's own break checking, read and set.
   virtual bool break_checking() = 0;
   virtual void set_break_checking(bool on) = 0;
+  // Interrupt 2Ah, function 0: whether a network layer is installed.
+  virtual bool network_installed() = 0;
 
   // Drives are numbered from 0 for A:.
   // Function 19h.

@@ -37,6 +37,12 @@ class HostDos final : public Dos {
   ~HostDos() override = default;
 
   DosVersion version() override { return {6, 22}; }
+  // The host grants the program its whole data region.
+  std::uint32_t granted_memory() override { return 65536; }
+  // The host has no break checking of its own to switch; the setting is kept.
+  bool break_checking() override { return break_checking_; }
+  void set_break_checking(bool on) override { break_checking_ = on; }
+  bool network_installed() override { return false; }
   std::uint8_t current_drive() override;
   std::optional<std::uint32_t> drive_free_space(std::uint8_t drive) override;
   DosResult current_directory(std::uint8_t drive, std::string& directory) override;
@@ -74,6 +80,7 @@ class HostDos final : public Dos {
   std::array<std::optional<HostHandle>, kHandleTableSize> handles_;
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
+  bool break_checking_ = false;
 };
 
 }  // namespace routecut

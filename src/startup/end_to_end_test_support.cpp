@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
+#include <csignal>
 
 extern char** environ;
 
@@ -48,7 +48,7 @@ std::map<std::string, std::string> ScratchFolder::files() const {
   return found;
 }
 
-RunResult run_routecut(const std::filesystem::path& folder, const std::string& input) {
+RunningRoutecut::RunningRoutecut(const std::filesystem::path& folder, const std::string& input) {
   int to_child[2];
   int from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
@@ -69,29 +69,51 @@ RunResult run_routecut(const std::filesystem::path& folder, const std::string& i
   close(to_child[0]);
   close(from_child[1]);
   if (spawned != 0) throw std::runtime_error("cannot start routecut");
+  pid_ = child;
+  output_ = from_child[0];
 
-  // The input is fed from a thread of its own so that a large output cannot
-  // block the child while it still waits for input.
-  std::thread feeder([fd = to_child[1], &input] {
-    std::size_t done = 0;
-    while (done < input.size()) {
-      const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    close(fd);
-  });
-  RunResult result;
-  char buffer[65536];
-  for (ssize_t n = 0; (n = ::read(from_child[0], buffer, sizeof buffer)) > 0;) {
-    result.standard_output.append(buffer, static_cast<std::size_t>(n));
+  // The reply is short: it fits in the pipe at once.
+  const ssize_t written = ::write(to_child[1], input.data(), input.size());
+  close(to_child[1]);
+  if (written != static_cast<ssize_t>(input.size())) throw std::runtime_error("input not written");
+}
+
+RunningRoutecut::~RunningRoutecut() {
+  if (!finished_) {
+    kill(pid_, SIGKILL);
+    (void)finish();
   }
-  close(from_child[0]);
-  feeder.join();
+}
+
+void RunningRoutecut::read_at_least(std::size_t bytes) {
+  char buffer[65536];
+  while (output_ >= 0 && result_.standard_output.size() < bytes) {
+    const ssize_t n = ::read(output_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    result_.standard_output.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void RunningRoutecut::send(int signal) const { kill(pid_, signal); }
+
+void RunningRoutecut::close_output() {
+  close(output_);
+  output_ = -1;
+}
+
+RunResult RunningRoutecut::finish() {
+  read_at_least(std::string::npos);
+  if (output_ >= 0) close_output();
   int status = 0;
-  waitpid(child, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  waitpid(pid_, &status, 0);
+  finished_ = true;
+  result_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result_;
+}
+
+RunResult run_routecut(const std::filesystem::path& folder, const std::string& input) {
+  RunningRoutecut run(folder, input);
+  return run.finish();
 }
 
 }  // namespace routecut::testing

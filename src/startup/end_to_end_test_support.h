@@ -35,4 +35,28 @@ class ScratchFolder {
 // its standard output captured.
 RunResult run_routecut(const std::filesystem::path& folder, const std::string& input);
 
+// A routecut run that a test can watch and signal while it goes on.
+class RunningRoutecut {
+ public:
+  RunningRoutecut(const std::filesystem::path& folder, const std::string& input);
+  RunningRoutecut(const RunningRoutecut&) = delete;
+  RunningRoutecut& operator=(const RunningRoutecut&) = delete;
+  ~RunningRoutecut();
+
+  // Reads standard output until it holds at least `bytes` bytes (or ends).
+  void read_at_least(std::size_t bytes);
+  void send(int signal) const;
+  // Stops reading standard output: the program meets a closed pipe.
+  void close_output();
+  // Reads the rest of standard output and waits for the end.
+  RunResult finish();
+  [[nodiscard]] const std::string& output() const { return result_.standard_output; }
+
+ private:
+  int pid_ = -1;
+  int output_ = -1;
+  RunResult result_;
+  bool finished_ = false;
+};
+
 }  // namespace routecut::testing

@@ -2,12 +2,30 @@
 // prefixes, in place, keeping the listing under a backup name.
 #include <cstdlib>
 
+#include "errors/break_check.h"
 #include "platform/host_dos.h"
 #include "platform/host_printer.h"
+#include "platform/host_signals.h"
 #include "platform/host_terminal.h"
 #include "platform/host_terminal_display.h"
 #include "platform/host_terminal_keyboard.h"
 #include "startup/startup.h"
+
+namespace {
+
+void request_break() {
+  routecut::keyboard_control().request_break();
+}
+
+void deliver_signals(routecut::KeyInterception* interception) {
+  if (interception != nullptr) {
+    routecut::deliver_host_signals(interception, request_break);
+  } else {
+    routecut::restore_host_signals();
+  }
+}
+
+}  // namespace
 
 int main() {
   routecut::HostDos dos;
@@ -15,7 +33,8 @@ int main() {
   routecut::HostTerminalDisplay display(terminal);
   routecut::HostTerminalKeyboard keyboard(terminal);
   routecut::HostPrinter printer(std::getenv(routecut::kPrinterVariable));
-  const int exit_code = routecut::run_program({dos, &keyboard, &display, &printer});
+  const int exit_code =
+      routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer});
   terminal.restore();
   return exit_code;
 }

@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "errors/break_check.h"
 #include "errors/critical_errors.h"
+#include "errors/key_interception.h"
 #include "errors/message_table.h"
 #include "errors/stop_sequence.h"
 #include "files/files.h"
@@ -66,6 +67,7 @@ std::uint8_t run_program(Machine machine) {
   const std::uint32_t region = std::min(dos.granted_memory(), kFullDataRegion);
   CriticalErrorHandler previous_handler = dos.exchange_critical_error_handler(
       [&dos](const CriticalError& failure) { handle_critical_error(dos, failure); });
+  ControlKeyInterception interception(keyboard_control(), dos.network_installed());
   const ConsoleTests tests{is_console(dos, kStandardInput), is_console(dos, kStandardOutput)};
   const bool break_checking = dos.break_checking();
   dos.set_break_checking(false);
@@ -81,7 +83,8 @@ std::uint8_t run_program(Machine machine) {
     Prompt prompt(store, console, editor);
     StopState state;
     Driver driver(store, files, console, prompt, state);
-    keyboard_control().use_keyboard(machine.keyboard, nullptr);
+    keyboard_control().use_keyboard(machine.keyboard, &interception);
+    if (machine.deliver_signals) machine.deliver_signals(&interception);
     StopSequence stops(dos, state, tests, machine.keyboard, [&files] { files.close_files({}); });
     // What the screen holds is shown before any stop text is written.
     exit_code = stops.run([&driver, &console] {
@@ -95,9 +98,11 @@ std::uint8_t run_program(Machine machine) {
   }
 
   // exit_program: everything taken from the system goes back.
+  if (machine.deliver_signals) machine.deliver_signals(nullptr);
   keyboard_control().detach();
   dos.set_break_checking(break_checking);
   dos.exchange_critical_error_handler(std::move(previous_handler));
+  dos.flush_standard_output();
   return exit_code;
 }
 

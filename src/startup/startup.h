@@ -4,19 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace routecut {
 
 class Display;
 class Dos;
 class Keyboard;
+class KeyInterception;
 class Printer;
 
-// The machine the program runs on: the system services and, where there are
-// ones, the keyboard, the display and the printer.
+// The machine the program runs on: the system services, the keyboard where
+// there is one, and where the host has them, signals that stand in for keys:
+// they are handed the interception at start and nullptr at exit; the display
+// and the printer where there are ones.
 struct Machine {
   Dos& dos;
   Keyboard* keyboard = nullptr;
+  std::function<void(KeyInterception*)> deliver_signals;
   Display* display = nullptr;
   Printer* printer = nullptr;
 };

@@ -33,7 +33,7 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override { keyboard_control().reset(); }
 
-  std::uint8_t run() { return run_program({machine, nullptr}); }
+  std::uint8_t run() { return run_program({machine, nullptr, {}}); }
 
   SimulatedMachine machine;
 };
@@ -52,7 +52,7 @@ TEST_F(StartupTest, SystemsBefore210AreRefused) {
     SimulatedMachine old;
     old.set_version(c.version);
     old.add_file("C:\\ROUTES.TXT", "*> 10.0.0.0/8\r\n");
-    EXPECT_EQ(run_program({old, nullptr}), c.exit_code);
+    EXPECT_EQ(run_program({old, nullptr, {}}), c.exit_code);
     EXPECT_EQ(old.standard_output(), c.shown);
     EXPECT_TRUE(old.exists("C:\\ROUTES.TXT"));
     EXPECT_FALSE(old.exists("C:\\ROUTES.TX_"));
@@ -70,7 +70,8 @@ TEST_F(StartupTest, TooLittleMemoryForTheStoreEndsWithOutOfMemory) {
   machine.set_granted_memory(65536 - 60304 + 5);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(machine.standard_output(), "Out of memory");
-  EXPECT_FALSE(machine.break_checking() == false && machine.calls().empty());
+  EXPECT_TRUE(machine.break_checking());
+  EXPECT_EQ(machine.count(SimulatedCall::rename), 0U);
 }
 
 TEST_F(StartupTest, BreakCheckingIsSetBackAtEveryEnd) {
@@ -80,7 +81,7 @@ TEST_F(StartupTest, BreakCheckingIsSetBackAtEveryEnd) {
     m.set_device_information(kStandardInput, kRedirected);
     m.set_device_information(kStandardOutput, kRedirected);
     m.set_standard_input("MISSING.TXT\r");
-    EXPECT_EQ(run_program({m, nullptr}), 255);
+    EXPECT_EQ(run_program({m, nullptr, {}}), 255);
     EXPECT_EQ(m.break_checking(), before);
   }
 }
