@@ -64,7 +64,7 @@ std::string LineEditor::edit() {
 // The command of the next key; an ordinary byte is added to the pending
 // bytes instead.
 std::optional<EditCommand> LineEditor::next_command(ReplyLine& line, bool enhanced) {
-  if (input_redirected_) {
+  if (keyboard_ == nullptr) {
     const std::uint8_t byte = read_redirected_byte();
     const std::optional<EditCommand> command = control_byte_command(byte);
     if (!command) line.add_pending(byte);

@@ -20,7 +20,8 @@ class Screen;
 
 class LineEditor {
  public:
-  // The keyboard is used when standard input is not redirected.
+  // The keyboard is used when standard input is not redirected; without
+  // one, the bytes of standard input stand for the keys.
   LineEditor(Dos& dos, Console& console, Keyboard* keyboard, bool input_redirected);
 
   // Edits a new reply line up to Enter and returns it. A break stops the
