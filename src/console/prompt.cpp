@@ -18,7 +18,7 @@ StringValue Prompt::ask(std::string_view prompt) {
     console_.console_write(prompt);
     console_.console_write("? ");
     const std::string reply = editor_.edit();
-    console_.console_new_line();
+    editor_.reply_new_line();
     const ItemValue item = extract_value(reply);
     // The conversion hook: an error while the value is made is shown, and the
     // reply refused, instead of stopping the program.

@@ -54,8 +54,13 @@ void expect_break_on(int signal) {
   EXPECT_EQ(out.substr(out.size() - 9), "\r\n*Break*");
   const std::string shown = out.substr(kAsked.size(), out.size() - kAsked.size() - 7);
   EXPECT_LT(shown.size(), table.prefix_list.size()) << "the break came after the end";
-  EXPECT_EQ(folder.read("ROUTES.TXT"), shown);
   EXPECT_EQ(table.prefix_list.substr(0, shown.size()), shown);
+  // A break met between writing an item and showing it leaves that one
+  // line written but not shown.
+  const std::string written = folder.read("ROUTES.TXT");
+  const std::size_t next_line_end = table.prefix_list.find("\r\n", shown.size());
+  const std::string with_next = table.prefix_list.substr(0, next_line_end + 2);
+  EXPECT_TRUE(written == shown || written == with_next) << written.size() << " " << shown.size();
   EXPECT_EQ(folder.read("ROUTES.TX_"), table.listing);
 }
 
