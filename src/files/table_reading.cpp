@@ -1,0 +1,251 @@
+#include "files/table_reading.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "errors/run_time_error.h"
+#include "files/access_refusal.h"
+#include "files/item_value.h"
+
+namespace routecut {
+namespace {
+
+constexpr std::int16_t kTrue = -1;
+constexpr std::int16_t kFalse = 0;
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kBlank = 0x20;
+constexpr std::uint8_t kDoubleQuote = 0x22;
+constexpr std::uint8_t kComma = 0x2C;
+constexpr std::size_t kWorkAreaSize = 255;
+constexpr auto kLongestValue = static_cast<std::size_t>(kMaxStringLength);
+
+// The raw text of one item. It is gathered in a fixed work area; each time the
+// area is full its bytes go into a string value and the area starts again.
+class RawText {
+ public:
+  explicit RawText(StringStore& store) : store_(store) {}
+
+  void add(int byte) {
+    if (count_ == area_.size()) spill();
+    area_[count_++] = static_cast<std::uint8_t>(byte);
+  }
+
+  // Adds bytes as add does one by one, a whole run at a time.
+  void add_run(const std::uint8_t* bytes, std::size_t length) {
+    while (length > 0) {
+      if (count_ == area_.size()) spill();
+      const std::size_t n = std::min(length, area_.size() - count_);
+      std::memcpy(area_.data() + count_, bytes, n);
+      count_ += n;
+      bytes += n;
+      length -= n;
+    }
+  }
+
+  // The item's value as a new string value.
+  StringValue value() {
+    if (gathered_) {
+      // The raw text is held with a terminating NUL, so it must leave room for it.
+      if (gathered_->view().size() + count_ + 1 > kLongestValue) {
+        raise_error(error::kIllegalFunctionCall);
+      }
+      if (count_ > 0) spill();
+    }
+    const ItemValue item = extract_value(text());
+    if (gathered_ && item.start == 0 && item.length == gathered_->view().size()) {
+      return std::move(*gathered_);
+    }
+    StringValue value(store_, item.length);
+    // The raw text is looked up after the allocation, which may move a gathered one.
+    std::memcpy(value.bytes().data(), text().data() + item.start, item.length);
+    return value;
+  }
+
+ private:
+  void spill() {
+    const std::size_t held = gathered_ ? gathered_->view().size() : 0;
+    if (held + count_ > kLongestValue) raise_error(error::kIllegalFunctionCall);
+    StringValue longer(store_, held + count_);
+    // The gathered bytes are looked up after the allocation, which may move them.
+    if (held > 0) std::memcpy(longer.bytes().data(), gathered_->view().data(), held);
+    std::memcpy(longer.bytes().data() + held, area_.data(), count_);
+    count_ = 0;
+    gathered_.reset();
+    gathered_.emplace(std::move(longer));
+  }
+
+  [[nodiscard]] std::string_view text() const {
+    if (gathered_) return gathered_->view();
+    return {reinterpret_cast<const char*>(area_.data()), count_};
+  }
+
+  StringStore& store_;
+  std::array<std::uint8_t, kWorkAreaSize> area_;  // only the first count_ bytes mean anything
+  std::size_t count_ = 0;
+  std::optional<StringValue> gathered_;
+};
+
+// Whether any byte of an 8-byte word is `byte`: the word XOR the byte repeated
+// has a zero byte exactly then.
+constexpr bool word_holds(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::uint64_t x = word ^ (kLowBits * byte);
+  return ((x - kLowBits) & ~x & kHighBits) != 0;
+}
+
+// The number of bytes from `bytes` on before the first of `Stops`, eight at a time.
+template <std::uint8_t... Stops>
+std::size_t length_before(const std::uint8_t* bytes, std::size_t available) {
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= available; at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if ((word_holds(word, Stops) || ...)) break;
+  }
+  while (at < available && ((bytes[at] != Stops) && ...)) ++at;
+  return at;
+}
+
+// Stores the bytes that follow in the channel's buffer up to the next one the
+// scan must look at, as one run, and steps past them: what next_byte and add
+// would do one byte at a time. Ctrl-Z always stops the run, so that next_byte
+// decides what it means.
+template <std::uint8_t... Stops>
+void add_ordinary_run(ChannelRecord& record, RawText& raw) {
+  const std::uint8_t* const start = record.buffer.data() + record.read_position;
+  const std::size_t run =
+      length_before<kCtrlZ, Stops...>(start, record.bytes_held - record.read_position);
+  raw.add_run(start, run);
+  record.read_position = static_cast<std::uint16_t>(record.read_position + run);
+}
+
+// How the scan of an unquoted item stopped.
+enum class ScanEnd : std::uint8_t { comma, carriage_return, end_of_data };
+
+ScanEnd scan_unquoted(Dos& dos, ChannelRecord& record, RawText& raw, int byte) {
+  while (true) {
+    switch (byte) {
+      case kCarriageReturn:
+        return ScanEnd::carriage_return;
+      case kLineFeed:
+        // A lone line feed ends nothing: the next line joins the item. A
+        // carriage return right after the line feeds goes with them.
+        do {
+          byte = next_byte(dos, record);
+        } while (byte == kLineFeed);
+        if (byte == kCarriageReturn) byte = next_byte(dos, record);
+        if (byte == kEndOfData) return ScanEnd::end_of_data;
+        continue;
+      case kNul:
+        break;
+      case kComma:
+        return ScanEnd::comma;
+      default:
+        raw.add(byte);
+        add_ordinary_run<kCarriageReturn, kLineFeed, kNul, kComma>(record, raw);
+    }
+    byte = next_byte(dos, record);
+    if (byte == kEndOfData) return ScanEnd::end_of_data;
+  }
+}
+
+// Up to the closing quote, which is not kept, or the end of the data.
+void scan_quoted(Dos& dos, ChannelRecord& record, RawText& raw) {
+  for (int byte = next_byte(dos, record); byte != kEndOfData; byte = next_byte(dos, record)) {
+    if (byte == kDoubleQuote) return;
+    if (byte != kNul) {
+      raw.add(byte);
+      add_ordinary_run<kDoubleQuote, kNul>(record, raw);
+    }
+  }
+}
+
+// After a carriage return: its line feed goes with it.
+void finish_line(Dos& dos, ChannelRecord& record) {
+  const int byte = next_byte(dos, record);
+  if (byte != kEndOfData && byte != kLineFeed) unread_byte(record);
+}
+
+// After a closing quote or the end of the data: blanks, then a comma or a line
+// end go with the item; anything else begins the next one.
+void finish_item(Dos& dos, ChannelRecord& record) {
+  while (true) {
+    const int byte = next_byte(dos, record);
+    if (byte == kBlank) continue;
+    if (byte == kCarriageReturn) {
+      finish_line(dos, record);
+    } else if (byte != kEndOfData && byte != kComma) {
+      unread_byte(record);
+    }
+    return;
+  }
+}
+
+ChannelRecord& input_channel(const ChannelTable& table, std::int16_t channel,
+                             ErrorNumber output_error) {
+  ChannelRecord* record = table.find(channel);
+  if (record == nullptr) raise_error(error::kBadFileNameOrNumber);
+  if (record->mode == ChannelMode::output) raise_error(output_error);
+  return *record;
+}
+
+}  // namespace
+
+void read_block(Dos& dos, ChannelRecord& record) {
+  const DosResult read =
+      dos.read(record.handle, std::span(record.buffer).first(record.buffer_size));
+  if (read.failed()) {
+    raise_error(record.character_device ? error::kDeviceIoError : access_refusal_error(dos));
+  }
+  if (read.value == 0) {
+    record.data_left = false;
+    return;
+  }
+  record.bytes_held = read.value;
+  record.read_position = 0;
+}
+
+std::int16_t end_of_file(Dos& dos, const ChannelTable& table, std::int16_t channel) {
+  ChannelRecord& record = input_channel(table, channel, error::kBadFileMode);
+  if (next_byte(dos, record) == kEndOfData) return kTrue;
+  unread_byte(record);
+  return kFalse;
+}
+
+StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
+                      std::int16_t channel) {
+  ChannelRecord& record = input_channel(table, channel, error::kInputPastEndOfFile);
+  int byte = next_byte(dos, record);
+  while (byte == kBlank) byte = next_byte(dos, record);
+  if (byte == kEndOfData) raise_error(error::kInputPastEndOfFile);
+
+  RawText raw(store);
+  if (byte == kDoubleQuote) {
+    // The opening quote is part of the raw text; the value is cut from it.
+    raw.add(byte);
+    scan_quoted(dos, record, raw);
+    finish_item(dos, record);
+  } else {
+    switch (scan_unquoted(dos, record, raw, byte)) {
+      case ScanEnd::comma:
+        break;
+      case ScanEnd::carriage_return:
+        finish_line(dos, record);
+        break;
+      case ScanEnd::end_of_data:
+        finish_item(dos, record);
+        break;
+    }
+  }
+  return raw.value();
+}
+
+}  // namespace routecut

@@ -1,0 +1,219 @@
+#include "files/table_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file_test_fixture.h"
+
+namespace routecut {
+namespace {
+
+constexpr std::string_view kTable = "C:\\TABLE.TX_";
+
+class TableReadingTest : public FileTest {
+ protected:
+  // Every item of a file with these bytes, read on channel 1 as the driver
+  // does: end_of_file before each read_item. The file is closed again.
+  std::vector<std::string> items_of(std::string_view bytes, Files& reader) {
+    machine.add_file(kTable, bytes);
+    reader.open_file(kTable, ChannelMode::input, 1);
+    std::vector<std::string> items;
+    while (reader.end_of_file(1) == 0 && items.size() < 1000) {
+      items.emplace_back(reader.read_item(1).view());
+    }
+    EXPECT_EQ(reader.end_of_file(1), -1);
+    reader.close_files({1});
+    return items;
+  }
+  std::vector<std::string> items_of(std::string_view bytes) { return items_of(bytes, files); }
+};
+
+using Items = std::vector<std::string>;
+
+TEST_F(TableReadingTest, BytesBecomeItems) {
+  struct Case {
+    std::string bytes;
+    Items items;
+  };
+  const std::string a255(255, 'a');
+  const std::string b256(256, 'b');
+  const std::string c600(600, 'c');
+  const Case cases[] = {
+      {"*> 192.0.2.0/24     198.51.100.1   0 i\r\n", {"*> 192.0.2.0/24     198.51.100.1   0 i"}},
+      {std::string(20, ' ') + "198.51.100.9   0 i\r\n", {"198.51.100.9   0 i"}},
+      {"\t*>i203.0.113.0/24\r\n", {"*>i203.0.113.0/24"}},
+      {"*  192.0.2.0/24  100,200  i\r\n", {"*  192.0.2.0/24  100", "200  i"}},
+      {"\r\n", {""}},
+      {"   \r\n", {""}},
+      {"ab \t  \r\n", {"ab \t"}},
+      {"\"a, b\"  x\r\n", {"a, b", "x"}},
+      {"\"abc\r\ndef\",g\r\n", {"abc\r\ndef", "g"}},
+      {"A\nB\nC\r\n", {"ABC"}},
+      {"a\rb\r\n", {"a", "b"}},
+      {"x\r\ny", {"x", "y"}},
+      {"x\r\n\x1arest\r\n", {"x"}},
+      {"", {}},
+      {"\x1a"
+       "abc\r\n",
+       {}},
+      {"x\r\n\n", {"x", ""}},
+      {"x\r\n\r", {"x", ""}},
+      {"a\nb\nc", {"abc"}},
+      {"a\nb,c\n", {"ab", "c"}},
+      {"x\n\ry\r\n", {"xy"}},
+      {"x\n\n\r\ny\r\n", {"xy"}},  // the carriage return after line feeds goes with them
+      {"a,,b,\r\n", {"a", "", "b", ""}},
+      {"a,   b\r\n", {"a", "b"}},
+      {"a,\tb\r\n", {"a", "b"}},
+      {"\"abc\r\ndef\r\n", {"abc\r\ndef\r\n"}},
+      {"\"ab\"cd\r\n", {"ab", "cd"}},
+      {"\"ab\"   \r\nc\r\n", {"ab", "c"}},
+      {"\"ab\"  ,c\r\n", {"ab", "c"}},
+      {"\t\"ab\"cd,e\r\n", {"ab", "e"}},
+      {std::string("a\0b\r\n\"c\0d\"\r\n", 12), {"ab", "cd"}},
+      {"ab\x1a"
+       "cd\r\n",
+       {"ab"}},
+      {"  \t x\r\n", {"x"}},
+      {a255 + "\r\n" + b256 + "\r\n", {a255, b256}},
+      {c600 + "   \r\nz", {c600, "z"}},
+      {"\"" + c600 + " \"\r\n", {c600 + " "}},
+      {"\"" + b256, {b256}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(items_of(c.bytes), c.items) << c.bytes;
+  }
+  EXPECT_EQ(store.intermediates(), 0);
+  EXPECT_EQ(store.live_bytes(), 0U);
+}
+
+TEST_F(TableReadingTest, BlanksAfterTheLastLineLeaveNoItem) {
+  machine.add_file(kTable, "x\r\n   ");
+  files.open_file(kTable, ChannelMode::input, 1);
+  EXPECT_EQ(files.read_item(1).view(), "x");
+  EXPECT_EQ(files.end_of_file(1), 0);
+  EXPECT_EQ(error_of([&] { (void)files.read_item(1); }), error::kInputPastEndOfFile);
+  EXPECT_EQ(files.end_of_file(1), -1);
+  EXPECT_EQ(error_of([&] { (void)files.read_item(1); }), error::kInputPastEndOfFile);
+}
+
+TEST_F(TableReadingTest, TheFileIsReadInBlocksUntilItsEndIsSeen) {
+  std::string bytes;
+  while (bytes.size() < 1300) bytes += "line\r\n";
+  const std::size_t lines = bytes.size() / 6;
+  const Items items = items_of(bytes);
+  EXPECT_EQ(items.size(), lines);
+  // Three blocks with data, one that delivers nothing; nothing after it.
+  EXPECT_EQ(machine.count(SimulatedCall::read, kTable), 4U);
+  for (const LoggedCall& call : machine.calls()) {
+    if (call.call == SimulatedCall::read) {
+      EXPECT_EQ(call.size, 512U);
+    }
+  }
+}
+
+TEST_F(TableReadingTest, NothingAfterACtrlZIsRead) {
+  const Items items = items_of("ab\r\n\x1a" + std::string(2000, 'x'));
+  EXPECT_EQ(items, Items{"ab"});
+  EXPECT_EQ(machine.count(SimulatedCall::read, kTable), 1U);
+}
+
+TEST_F(TableReadingTest, OnACharacterDeviceCtrlZIsAByteAndBytesComeOneByOne) {
+  machine.add_device("C:\\DEV", device_info::kCharacterDevice, "a\x1a b\r\nc");
+  files.open_file("C:\\DEV", ChannelMode::input, 1);
+  EXPECT_EQ(files.read_item(1).view(), "a\x1a b");
+  EXPECT_EQ(files.read_item(1).view(), "c");
+  EXPECT_EQ(files.end_of_file(1), -1);
+  for (const LoggedCall& call : machine.calls()) {
+    if (call.call == SimulatedCall::read) {
+      EXPECT_EQ(call.size, 1U);
+    }
+  }
+}
+
+TEST_F(TableReadingTest, ChannelsThatCannotBeReadAreRefused) {
+  machine.add_file(kTable, "x\r\n");
+  files.open_file(kTable, ChannelMode::input, 1);
+  files.open_file("OUT", ChannelMode::output, 2);
+  const struct {
+    std::function<void()> step;
+    ErrorNumber error;
+  } cases[] = {
+      {[&] { (void)files.end_of_file(3); }, error::kBadFileNameOrNumber},
+      {[&] { (void)files.end_of_file(0); }, error::kBadFileNameOrNumber},
+      {[&] { (void)files.end_of_file(2); }, error::kBadFileMode},
+      {[&] { (void)files.read_item(0); }, error::kBadFileNameOrNumber},
+      {[&] { (void)files.read_item(256); }, error::kBadFileNameOrNumber},
+      {[&] { (void)files.read_item(3); }, error::kBadFileNameOrNumber},
+      {[&] { (void)files.read_item(2); }, error::kInputPastEndOfFile},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.step), c.error);
+  EXPECT_EQ(files.read_item(1).view(), "x");
+  EXPECT_EQ(error_of([&] { (void)files.read_item(1); }), error::kInputPastEndOfFile);
+}
+
+TEST_F(TableReadingTest, ARefusedBlockReadRaisesItsErrorAndLeavesTheChannelAsItWas) {
+  install_critical_error_handler();
+  machine.add_file(kTable, "x\r\n");
+  machine.add_device("C:\\DEV", device_info::kCharacterDevice, "y\r\n");
+  const struct {
+    std::string_view path;
+    SimulatedFault fault;
+    ErrorNumber error;
+    DosVersion version{3, 30};
+  } cases[] = {
+      {kTable,
+       {.call = SimulatedCall::read, .error = 5, .extended_error = 32},
+       error::kPermissionDenied},
+      {kTable,
+       {.call = SimulatedCall::read, .error = 5, .extended_error = 33},
+       error::kPermissionDenied},
+      {kTable,
+       {.call = SimulatedCall::read, .error = 5, .extended_error = 32},
+       error::kPathFileAccessError,
+       {2, 11}},
+      {kTable, {.call = SimulatedCall::read, .error = 6}, error::kPathFileAccessError},
+      {"C:\\DEV",
+       {.call = SimulatedCall::read, .error = 5, .extended_error = 32},
+       error::kDeviceIoError},
+      {kTable,
+       {.call = SimulatedCall::read, .critical = CriticalError{critical_error::kNotReady}},
+       error::kDiskNotReady},
+  };
+  for (const auto& c : cases) {
+    machine.set_version(c.version);
+    files.open_file(c.path, ChannelMode::input, 1);
+    machine.inject(c.fault);
+    EXPECT_EQ(error_of([&] { (void)files.end_of_file(1); }), c.error) << c.path;
+    machine.inject(c.fault);
+    EXPECT_EQ(error_of([&] { (void)files.read_item(1); }), c.error) << c.path;
+    EXPECT_EQ(files.end_of_file(1), 0);
+    EXPECT_FALSE(files.read_item(1).view().empty());
+    files.close_files({1});
+  }
+}
+
+TEST_F(TableReadingTest, ARawTextLongerThanAStringValueCanHoldIsRefused) {
+  // A store large enough that only the length of the text can refuse it.
+  StringStore large(200000);
+  Files reader(machine, large);
+  const std::string longest(32766, 'a');  // and the terminating NUL makes 32767
+  EXPECT_EQ(items_of(longest + "\r\n", reader), Items{longest});
+  EXPECT_EQ(error_of([&] { (void)items_of(longest + "a\r\n", reader); }),
+            error::kIllegalFunctionCall);
+  EXPECT_EQ(large.live_bytes(), 0U);
+}
+
+TEST_F(TableReadingTest, AnItemTheStoreCannotHoldIsOutOfStringSpace) {
+  StringStore small(1000);
+  Files reader(machine, small);
+  EXPECT_EQ(error_of([&] { (void)items_of(std::string(600, 'a') + "\r\n", reader); }),
+            error::kOutOfStringSpace);
+  EXPECT_EQ(small.live_bytes(), 0U);
+  EXPECT_EQ(small.intermediates(), 0);
+}
+
+}  // namespace
+}  // namespace routecut
