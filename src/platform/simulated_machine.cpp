@@ -310,6 +310,9 @@ DosResult SimulatedMachine::write(DosHandle handle, std::span<const std::uint8_t
       const std::size_t n = room ? std::min(*room, bytes.size()) : bytes.size();
       if (room) *room -= n;
       contents.append(reinterpret_cast<const char*>(bytes.data()), n);
+      if (entry->node == console_ && console_watcher_) {
+        console_watcher_({reinterpret_cast<const char*>(bytes.data()), n});
+      }
       return DosResult{dos_error::kNone, static_cast<std::uint16_t>(n)};
     }
     SimulatedDrive& drive = *files_.drive(entry->drive);

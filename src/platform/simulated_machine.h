@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,14 @@ class SimulatedMachine : public Dos {
   void set_device_information(DosHandle handle, std::uint16_t information);
 
   void set_version(DosVersion version) { version_ = version; }
+  // What extended_error reports until the next failed call.
+  void set_extended_error(std::uint16_t code) { extended_error_ = code; }
+  // The memory the system grants the program (64 KiB unless set).
+  void set_granted_memory(std::uint32_t bytes) { granted_memory_ = bytes; }
+  // Called with the bytes of every write to the console, as they are written.
+  void on_standard_output(std::function<void(std::string_view)> watcher) {
+    console_watcher_ = std::move(watcher);
+  }
   // Opening fails with "too many open files" once this many handles are open.
   void set_handle_limit(std::size_t limit) { handle_limit_ = limit; }
   [[nodiscard]] std::size_t open_handle_count() const { return handles_.size(); }
@@ -87,6 +96,10 @@ class SimulatedMachine : public Dos {
 
   // The system's side of the seam.
   DosVersion version() override;
+  std::uint32_t granted_memory() override { return granted_memory_; }
+  bool break_checking() override { return break_checking_; }
+  void set_break_checking(bool on) override { break_checking_ = on; }
+  bool network_installed() override { return false; }
   std::uint8_t current_drive() override;
   std::optional<std::uint32_t> drive_free_space(std::uint8_t drive) override;
   DosResult current_directory(std::uint8_t drive, std::string& directory) override;
@@ -143,6 +156,9 @@ class SimulatedMachine : public Dos {
   std::size_t handle_limit_ = kDefaultHandleLimit;
   std::uint8_t current_drive_ = 2;
   DosVersion version_{3, 30};
+  std::uint32_t granted_memory_ = 65536;
+  bool break_checking_ = true;
+  std::function<void(std::string_view)> console_watcher_;
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
 };
