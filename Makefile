@@ -5,6 +5,7 @@ BUILD := build
 SANITIZED := build-sanitize
 SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
+JOBS := $(shell nproc)
 
 .PHONY: all run test build build-sanitized bench clean
 
@@ -24,8 +25,8 @@ run: build
 	cd $(SCRATCH) && printf 'ROUTES.TXT\r' | ../$(BUILD)/routecut
 
 test: build build-sanitized
-	cd $(BUILD) && ctest --output-on-failure
-	cd $(SANITIZED) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(SCRATCH)

@@ -187,9 +187,9 @@ if ((routecut_works)); then
     (($(calc "${median[$name]} < ${median[$fastest]}"))) && fastest=$name
   done
   say ""
-  printf '  routecut / fastest one-liner (%s): %.3f   (target: at most 0.6)\n' "$fastest" \
+  printf '  %-38s %7.3f   (target: at most 0.6)\n' "routecut / fastest one-liner ($fastest):" \
     "$(calc "${median[routecut]} / ${median[$fastest]}")"
-  printf '  routecut / cat:                      %.2f   (target: at most 20)\n' \
+  printf '  %-38s %7.3f   (target: at most 20)\n' "routecut / cat:" \
     "$(calc "${median[routecut]} / ${median[cat]}")"
 fi
 
