@@ -166,19 +166,21 @@ hyperfine "${hyperfine_arguments[@]}" >"$WORK/hyperfine.log" 2>&1 || {
   die "a timed command failed"
 }
 
-# Median, min and max in milliseconds per command, in the order run.
-mapfile -t rows < <(awk -F, 'NR > 1 { printf "%s\t%.1f\t%.1f\t%.1f\n", $1, $4 * 1e3, $7 * 1e3, $8 * 1e3 }' \
+# Median, min and max wall time, and the mean CPU time (user + system), in milliseconds per
+# command, in the order run.
+mapfile -t rows < <(awk -F, 'NR > 1 {
+    printf "%s\t%.1f\t%.1f\t%.1f\t%.1f\n", $1, $4 * 1e3, $7 * 1e3, $8 * 1e3, ($5 + $6) * 1e3 }' \
   "$WORK/times.csv")
 calc() { awk "BEGIN { print ($1) }"; }
 declare -A median
 say ""
 say "Table: $ROUTES routes, $TABLE_BYTES bytes; $RUNS runs each, output to a file"
-printf '  %-9s %12s %10s %10s %10s\n' command "median ms" "min ms" "max ms" "MB/s"
+printf '  %-9s %12s %10s %10s %10s %12s\n' command "median ms" "min ms" "max ms" "MB/s" "mean cpu ms"
 for row in "${rows[@]}"; do
-  IFS=$'\t' read -r name med low high <<<"$row"
+  IFS=$'\t' read -r name med low high cpu <<<"$row"
   median[$name]=$med
-  printf '  %-9s %12s %10s %10s %10.0f\n' "$name" "$med" "$low" "$high" \
-    "$(calc "$TABLE_BYTES / $med / 1000")"
+  printf '  %-9s %12s %10s %10s %10.0f %12s\n' "$name" "$med" "$low" "$high" \
+    "$(calc "$TABLE_BYTES / $med / 1000")" "$cpu"
 done
 
 if ((routecut_works)); then

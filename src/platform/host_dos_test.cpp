@@ -194,6 +194,9 @@ TEST_F(HostDosTest, HandlesGoLowestFreeFirstFromFiveToTheEndOfTheTable) {
 
 // Runs in a child: opens a file when the host has no descriptor left.
 [[noreturn]] void open_without_descriptors(Dos& dos) {
+  // A first call through the interface while descriptors are still to be
+  // had: the undefined-behaviour checker may need one to check the call.
+  (void)dos.version();
   const int lowest_free = ::dup(0);
   ::close(lowest_free);
   const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
