@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -92,23 +93,21 @@ class RawText {
   std::optional<StringValue> gathered_;
 };
 
-// Whether any byte of an 8-byte word is `byte`: the word XOR the byte repeated
-// has a zero byte exactly then.
-constexpr bool word_holds(std::uint64_t word, std::uint8_t byte) {
-  constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const std::uint64_t x = word ^ (kLowBits * byte);
-  return ((x - kLowBits) & ~x & kHighBits) != 0;
-}
-
-// The number of bytes from `bytes` on before the first of `Stops`, eight at a time.
+// The number of bytes from `bytes` on before the first of `Stops`, sixteen at
+// a time: a block of bytes compared with each stop gives a block whose bytes
+// are all ones where a stop is.
 template <std::uint8_t... Stops>
 std::size_t length_before(const std::uint8_t* bytes, std::size_t available) {
+  using Block = std::uint8_t __attribute__((vector_size(16)));
+  using Halves = std::array<std::uint64_t, 2>;
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
   std::size_t at = 0;
-  for (; at + sizeof(std::uint64_t) <= available; at += sizeof(std::uint64_t)) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, sizeof word);
-    if ((word_holds(word, Stops) || ...)) break;
+  for (; at + sizeof(Block) <= available; at += sizeof(Block)) {
+    Block block;
+    std::memcpy(&block, bytes + at, sizeof block);
+    const auto hits = std::bit_cast<Halves>(((block == Stops) | ...));
+    if (hits[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(hits[0])) / 8;
+    if (hits[1] != 0) return at + 8 + static_cast<std::size_t>(std::countr_zero(hits[1])) / 8;
   }
   while (at < available && ((bytes[at] != Stops) && ...)) ++at;
   return at;

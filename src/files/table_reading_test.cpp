@@ -89,6 +89,31 @@ TEST_F(TableReadingTest, BytesBecomeItems) {
   EXPECT_EQ(store.live_bytes(), 0U);
 }
 
+// The scan looks at many bytes at a time: each byte that ends or changes an
+// item must be seen wherever it falls in a run of ordinary bytes.
+TEST_F(TableReadingTest, EveryStopIsSeenAtEveryPositionOfARun) {
+  struct Stop {
+    std::string byte;
+    Items (*items)(const std::string& run);
+  };
+  const Stop stops[] = {
+      {",", [](const std::string& run) { return Items{run, "y"}; }},
+      {"\r\n", [](const std::string& run) { return Items{run, "y"}; }},
+      {"\n", [](const std::string& run) { return Items{run + "y"}; }},
+      {std::string(1, '\0'), [](const std::string& run) { return Items{run + "y"}; }},
+      {"\x1a", [](const std::string& run) { return Items{run}; }},
+  };
+  for (const Stop& stop : stops) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+      const std::string run(length, 'x');
+      EXPECT_EQ(items_of(run + stop.byte + "y\r\n"), stop.items(run))
+          << "stop " << static_cast<int>(stop.byte[0]) << " after " << length;
+      const std::string quoted = "\"" + run + "\"";
+      EXPECT_EQ(items_of(quoted + stop.byte + "y\r\n").front(), run);
+    }
+  }
+}
+
 TEST_F(TableReadingTest, BlanksAfterTheLastLineLeaveNoItem) {
   machine.add_file(kTable, "x\r\n   ");
   files.open_file(kTable, ChannelMode::input, 1);

@@ -34,8 +34,31 @@ class StringStore {
 
   // Space for a value of `length` bytes (0 to 32767); raises 14 when the live
   // values leave no room even after compaction.
-  Slot allocate(std::size_t length);
-  void release(Slot slot);
+  Slot allocate(std::size_t length) {
+    if (length == 0) return kEmptySlot;
+    if (live_bytes_ + length > arena_.size()) refuse();
+    if (top_ + length > arena_.size()) compact();
+    Slot slot = free_head_;
+    if (slot == kEmptySlot) {
+      slot = new_slot();
+    } else {
+      free_head_ = descriptors_[slot].offset;
+    }
+    descriptors_[slot] = {static_cast<std::uint32_t>(top_), static_cast<std::uint32_t>(length)};
+    top_ += length;
+    live_bytes_ += length;
+    return slot;
+  }
+
+  void release(Slot slot) {
+    if (slot == kEmptySlot) return;
+    Descriptor& d = descriptors_[slot];
+    live_bytes_ -= d.length;
+    // Space at the top comes back at once; any other space at the next compaction.
+    if (d.offset + d.length == top_) top_ = d.offset;
+    d = {free_head_, 0};
+    free_head_ = slot;
+  }
 
   [[nodiscard]] std::string_view view(Slot slot) const {
     const Descriptor& d = descriptors_[slot];
@@ -47,7 +70,10 @@ class StringStore {
   }
 
   // Counts the values that exist outside variables; raises 16 on the 21st.
-  void add_intermediate();
+  void add_intermediate() {
+    if (intermediates_ == kMaxIntermediateValues) refuse_intermediate();
+    ++intermediates_;
+  }
   void remove_intermediate() { --intermediates_; }
 
   [[nodiscard]] std::size_t capacity() const { return arena_.size(); }
@@ -55,17 +81,22 @@ class StringStore {
   [[nodiscard]] int intermediates() const { return intermediates_; }
 
  private:
+  // Where a value lies in the arena. A free slot has length 0 and holds in
+  // `offset` the next free slot, or kEmptySlot at the end of the free list.
   struct Descriptor {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
-    bool live = false;
   };
 
+  [[noreturn]] static void refuse();
+  [[noreturn]] static void refuse_intermediate();
+  Slot new_slot();
   void compact();
 
   std::vector<std::uint8_t> arena_;
   std::vector<Descriptor> descriptors_;
-  std::vector<Slot> free_slots_;
+  std::vector<Descriptor*> compaction_order_;  // kept to spare an allocation per compaction
+  Slot free_head_ = kEmptySlot;
   std::size_t top_ = 0;
   std::size_t live_bytes_ = 0;
   int intermediates_ = 0;

@@ -5,17 +5,6 @@
 
 namespace routecut {
 
-StringValue::StringValue(StringStore& store, std::size_t length)
-    : store_(&store), slot_(StringStore::kEmptySlot) {
-  store.add_intermediate();
-  try {
-    slot_ = store.allocate(length);
-  } catch (...) {
-    store.remove_intermediate();
-    throw;
-  }
-}
-
 StringValue::StringValue(StringStore& store, std::string_view text) : StringValue(store, text.size()) {
   std::copy(text.begin(), text.end(), bytes().begin());
 }
@@ -23,12 +12,6 @@ StringValue::StringValue(StringStore& store, std::string_view text) : StringValu
 StringValue::StringValue(StringValue&& other) noexcept
     : store_(other.store_), slot_(other.slot_), held_(std::exchange(other.held_, false)) {
   other.slot_ = StringStore::kEmptySlot;
-}
-
-StringValue::~StringValue() {
-  if (!held_) return;
-  store_->release(slot_);
-  store_->remove_intermediate();
 }
 
 void StringOperand::consume() {

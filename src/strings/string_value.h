@@ -18,7 +18,15 @@ namespace routecut {
 class StringValue {
  public:
   // A new intermediate value of `length` bytes (contents to be filled in).
-  StringValue(StringStore& store, std::size_t length);
+  StringValue(StringStore& store, std::size_t length) : store_(&store) {
+    store.add_intermediate();
+    try {
+      slot_ = store.allocate(length);
+    } catch (...) {
+      store.remove_intermediate();
+      throw;
+    }
+  }
   // A new intermediate value holding a copy of `text`, which must lie outside
   // the store (a buffer, a fixed text).
   StringValue(StringStore& store, std::string_view text);
@@ -26,7 +34,11 @@ class StringValue {
   StringValue(const StringValue&) = delete;
   StringValue& operator=(const StringValue&) = delete;
   StringValue& operator=(StringValue&&) = delete;
-  ~StringValue();
+  ~StringValue() {
+    if (!held_) return;
+    store_->release(slot_);
+    store_->remove_intermediate();
+  }
 
   [[nodiscard]] std::string_view view() const { return store_->view(slot_); }
   [[nodiscard]] std::span<std::uint8_t> bytes() { return store_->bytes(slot_); }
@@ -36,7 +48,7 @@ class StringValue {
   friend void string_assign(class StringVariable& variable, StringValue&& value);
 
   StringStore* store_;
-  StringStore::Slot slot_;
+  StringStore::Slot slot_ = StringStore::kEmptySlot;
   bool held_ = true;  // false once moved from or taken by a variable
 };
 
