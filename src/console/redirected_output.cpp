@@ -1,8 +1,10 @@
 #include "console/redirected_output.h"
 
+#include <cstdint>
 #include <span>
 
 #include "platform/dos.h"
+#include "strings/byte_runs.h"
 
 namespace routecut {
 namespace {
@@ -15,28 +17,38 @@ constexpr int kTabWidth = 8;
 RedirectedOutput::RedirectedOutput(Dos& dos) : dos_(dos) {}
 
 void RedirectedOutput::write(std::string_view text) {
+  // The column is counted in a local: the text's bytes could otherwise alias it.
+  int column = column_;
   std::size_t run_start = 0;
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Each byte above the carriage return, the last one with a meaning here, takes a column.
+    const std::size_t ordinary =
+        length_before(bytes + i, text.size() - i, [](auto byte) { return byte <= '\r'; });
+    column += static_cast<int>(ordinary);
+    i += ordinary;
+    if (i == text.size()) break;
     switch (text[i]) {
       case '\r':
       case '\n':
         write_bytes(text.substr(run_start, i - run_start));
         write_bytes(kLineEnd);
         run_start = i + 1;
-        column_ = 1;
+        column = 1;
         break;
       case '\t':
-        column_ += kTabWidth - (column_ - 1) % kTabWidth;
+        column += kTabWidth - (column - 1) % kTabWidth;
         break;
       case '\v':
       case '\f':
-        column_ = 1;
+        column = 1;
         break;
       default:
-        ++column_;
+        ++column;
         break;
     }
   }
+  column_ = column;
   write_bytes(text.substr(run_start));
 }
 

@@ -44,8 +44,7 @@ constexpr std::uint16_t kStop = 0x0183;
 
 }  // namespace
 
-Driver::Driver(StringStore& store, Files& files, Console& console, Prompt& prompt,
-               StopState& state)
+Driver::Driver(StringStore& store, Files& files, Console& console, Prompt& prompt, StopState& state)
     : files_(files),
       console_(console),
       prompt_(prompt),

@@ -44,9 +44,8 @@ class TableDos : public RecordingDos {
   }
 
   DosResult open(std::string_view path, DosAccess access) override {
-    return {dos_error::kNone, path.ends_with(".TX_") || access == DosAccess::read
-                                  ? kTableHandle
-                                  : kPrefixListHandle};
+    return {dos_error::kNone,
+            path.ends_with(".TX_") || access == DosAccess::read ? kTableHandle : kPrefixListHandle};
   }
   DosResult device_information(DosHandle) override { return {dos_error::kNone, 0}; }
   std::optional<std::uint32_t> drive_free_space(std::uint8_t) override { return 1U << 30; }

@@ -94,8 +94,8 @@ TEST_F(KeyInterceptionTest, NetworkLayerGetsCtrlAltBreak) {
 TEST_F(KeyInterceptionTest, APauseEndsOnlyOnAKeyThatResumes) {
   EXPECT_FALSE(interception.on_key_event({0x45, kCtrl}));  // Ctrl+Num Lock
   // Keys that do not resume, then a letter's release, which does.
-  keys.script = {{0x2A, 0}, {0x1D, kCtrl}, {0x3A, 0}, {0x52, 0}, {0x38, 0},
-                 {0x45, kCtrl}, {0x1E | kRelease, 0}};
+  keys.script = {{0x2A, 0}, {0x1D, kCtrl}, {0x3A, 0},           {0x52, 0},
+                 {0x38, 0}, {0x45, kCtrl}, {0x1E | kRelease, 0}};
   EXPECT_FALSE(check_stops());
   EXPECT_FALSE(control.paused());
   EXPECT_EQ(keys.passed, (std::vector<bool>{true, true, false, false, false, false, false}));

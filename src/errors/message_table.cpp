@@ -90,7 +90,8 @@ std::string_view message_text(MessageFamily family, std::uint8_t number) {
 
 std::string_view error_text(ErrorNumber number) {
   const std::string_view text = message_text(MessageFamily::run_time_error, number);
-  return text.empty() ? message_text(MessageFamily::run_time_error, error::kUnprintableError) : text;
+  return text.empty() ? message_text(MessageFamily::run_time_error, error::kUnprintableError)
+                      : text;
 }
 
 }  // namespace routecut

@@ -2,6 +2,8 @@
 
 namespace routecut {
 
-void raise_error(ErrorNumber number) { throw RunTimeError(number); }
+void raise_error(ErrorNumber number) {
+  throw RunTimeError(number);
+}
 
 }  // namespace routecut

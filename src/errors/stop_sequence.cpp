@@ -95,7 +95,9 @@ void StopSequence::write(std::string_view text) {
   for (char c : text) dos_.direct_console_output(static_cast<std::uint8_t>(c));
 }
 
-void StopSequence::line_end() { write("\r\n"); }
+void StopSequence::line_end() {
+  write("\r\n");
+}
 
 void StopSequence::write_hex(std::uint16_t value) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";

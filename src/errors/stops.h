@@ -19,9 +19,13 @@ class NormalStop : public std::exception {
 };
 
 // Discards type-ahead and stops the program with "*Break*"; never returns.
-[[noreturn]] inline void stop_on_break() { throw BreakStop(); }
+[[noreturn]] inline void stop_on_break() {
+  throw BreakStop();
+}
 
 // Ends the program normally; never returns.
-[[noreturn]] inline void stop_program() { throw NormalStop(); }
+[[noreturn]] inline void stop_program() {
+  throw NormalStop();
+}
 
 }  // namespace routecut

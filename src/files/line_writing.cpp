@@ -17,6 +17,12 @@ constexpr std::size_t kDirectWriteLength = 512;
 
 void append(Dos& dos, ChannelTable& table, ChannelRecord& record,
             std::span<const std::uint8_t> bytes) {
+  if (record.write_position + bytes.size() <= record.buffer_size) {
+    // All of it fits; a buffer filled up goes out at the next write, as below.
+    std::memcpy(record.buffer.data() + record.write_position, bytes.data(), bytes.size());
+    record.write_position = static_cast<std::uint16_t>(record.write_position + bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     if (record.write_position == record.buffer_size) {
       flush_channel(dos, table, record);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -12,6 +11,7 @@
 #include "errors/run_time_error.h"
 #include "files/access_refusal.h"
 #include "files/item_value.h"
+#include "strings/byte_runs.h"
 
 namespace routecut {
 namespace {
@@ -93,37 +93,23 @@ class RawText {
   std::optional<StringValue> gathered_;
 };
 
-// The number of bytes from `bytes` on before the first of `Stops`, sixteen at
-// a time: a block of bytes compared with each stop gives a block whose bytes
-// are all ones where a stop is.
-template <std::uint8_t... Stops>
-std::size_t length_before(const std::uint8_t* bytes, std::size_t available) {
-  using Block = std::uint8_t __attribute__((vector_size(16)));
-  using Halves = std::array<std::uint64_t, 2>;
-  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  std::size_t at = 0;
-  for (; at + sizeof(Block) <= available; at += sizeof(Block)) {
-    Block block;
-    std::memcpy(&block, bytes + at, sizeof block);
-    const auto hits = std::bit_cast<Halves>(((block == Stops) | ...));
-    if (hits[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(hits[0])) / 8;
-    if (hits[1] != 0) return at + 8 + static_cast<std::size_t>(std::countr_zero(hits[1])) / 8;
-  }
-  while (at < available && ((bytes[at] != Stops) && ...)) ++at;
-  return at;
+// Steps past the bytes that follow in the channel's buffer up to the first
+// stop, and gives them: what next_byte would give one byte at a time.
+template <typename IsStop>
+std::span<const std::uint8_t> take_run(ChannelRecord& record, IsStop is_stop) {
+  const std::uint8_t* const start = record.buffer.data() + record.read_position;
+  const std::size_t run = length_before(start, record.bytes_held - record.read_position, is_stop);
+  record.read_position = static_cast<std::uint16_t>(record.read_position + run);
+  return {start, run};
 }
 
-// Stores the bytes that follow in the channel's buffer up to the next one the
-// scan must look at, as one run, and steps past them: what next_byte and add
-// would do one byte at a time. Ctrl-Z always stops the run, so that next_byte
-// decides what it means.
+// Stores the bytes up to the next one the scan must look at as one run. Ctrl-Z
+// always stops the run, so that next_byte decides what it means.
 template <std::uint8_t... Stops>
 void add_ordinary_run(ChannelRecord& record, RawText& raw) {
-  const std::uint8_t* const start = record.buffer.data() + record.read_position;
-  const std::size_t run =
-      length_before<kCtrlZ, Stops...>(start, record.bytes_held - record.read_position);
-  raw.add_run(start, run);
-  record.read_position = static_cast<std::uint16_t>(record.read_position + run);
+  const auto run =
+      take_run(record, [](auto bytes) { return ((bytes == Stops) | ... | (bytes == kCtrlZ)); });
+  raw.add_run(run.data(), run.size());
 }
 
 // How the scan of an unquoted item stopped.
@@ -223,7 +209,10 @@ StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
                       std::int16_t channel) {
   ChannelRecord& record = input_channel(table, channel, error::kInputPastEndOfFile);
   int byte = next_byte(dos, record);
-  while (byte == kBlank) byte = next_byte(dos, record);
+  while (byte == kBlank) {
+    take_run(record, [](auto bytes) { return bytes != kBlank; });
+    byte = next_byte(dos, record);
+  }
   if (byte == kEndOfData) raise_error(error::kInputPastEndOfFile);
 
   RawText raw(store);

@@ -97,8 +97,14 @@ TEST_F(TableReadingTest, EveryStopIsSeenAtEveryPositionOfARun) {
     Items (*items)(const std::string& run);
   };
   const Stop stops[] = {
-      {",", [](const std::string& run) { return Items{run, "y"}; }},
-      {"\r\n", [](const std::string& run) { return Items{run, "y"}; }},
+      {",",
+       [](const std::string& run) {
+         return Items{run, "y"};
+       }},
+      {"\r\n",
+       [](const std::string& run) {
+         return Items{run, "y"};
+       }},
       {"\n", [](const std::string& run) { return Items{run + "y"}; }},
       {std::string(1, '\0'), [](const std::string& run) { return Items{run + "y"}; }},
       {"\x1a", [](const std::string& run) { return Items{run}; }},

@@ -1,9 +1,8 @@
 #include "platform/host_signals.h"
 
-#include <csignal>
-
 #include <array>
 #include <atomic>
+#include <csignal>
 
 namespace routecut {
 namespace {
@@ -47,7 +46,8 @@ void install(int signal, void (*handler)(int), struct sigaction& previous) {
 
 }  // namespace
 
-void deliver_host_signals(KeyInterception* interception, TerminationRequest on_termination_request) {
+void deliver_host_signals(KeyInterception* interception,
+                          TerminationRequest on_termination_request) {
   g_interception.store(interception);
   g_on_termination.store(on_termination_request);
   if (g_installed) return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include "platform/host_io.h"
 
@@ -12,7 +13,7 @@ namespace routecut {
 HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
     : fd_(fd), immediate_(::isatty(fd) != 0), capacity_(std::max<std::size_t>(capacity, 1)) {
   std::signal(SIGPIPE, SIG_IGN);
-  buffer_.reserve(capacity_);
+  buffer_.resize(capacity_);
 }
 
 void HostStandardOutput::put(std::span<const std::uint8_t> bytes) {
@@ -20,19 +21,23 @@ void HostStandardOutput::put(std::span<const std::uint8_t> bytes) {
     write_fully(fd_, bytes);
     return;
   }
+  if (held_ + bytes.size() <= capacity_) {
+    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
-    if (buffer_.size() == capacity_) {
-      flush();
-    }
-    const std::size_t take = std::min(capacity_ - buffer_.size(), bytes.size());
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    if (held_ == capacity_) flush();
+    const std::size_t take = std::min(capacity_ - held_, bytes.size());
+    std::memcpy(buffer_.data() + held_, bytes.data(), take);
+    held_ += take;
     bytes = bytes.subspan(take);
   }
 }
 
 void HostStandardOutput::flush() {
-  write_fully(fd_, buffer_);
-  buffer_.clear();
+  write_fully(fd_, std::span(buffer_).first(held_));
+  held_ = 0;
 }
 
 }  // namespace routecut

@@ -32,7 +32,8 @@ class HostStandardOutput {
   int fd_;
   bool immediate_;
   std::size_t capacity_;
-  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> buffer_;  // the first held_ bytes wait to go out
+  std::size_t held_ = 0;
 };
 
 }  // namespace routecut

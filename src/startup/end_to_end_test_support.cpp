@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <csignal>
 
 extern char** environ;
 
@@ -94,7 +94,9 @@ void RunningRoutecut::read_at_least(std::size_t bytes) {
   }
 }
 
-void RunningRoutecut::send(int signal) const { kill(pid_, signal); }
+void RunningRoutecut::send(int signal) const {
+  kill(pid_, signal);
+}
 
 void RunningRoutecut::close_output() {
   close(output_);

@@ -20,7 +20,9 @@ const std::string kNotices =
     "The input file name must be in 8.3 Dos format.\r\n";
 const std::string kPrompt = "The bgp table file specification = ? ";
 
-std::string prompt_line(const std::string& reply) { return kNotices + kPrompt + reply + "\r\n"; }
+std::string prompt_line(const std::string& reply) {
+  return kNotices + kPrompt + reply + "\r\n";
+}
 
 std::string report(const std::string& text, const std::string& offset) {
   return "\r\n" + text + " in line No line number in module ROUTECUT at address 1A2F:" + offset +
@@ -65,7 +67,9 @@ std::vector<std::string> reduce_listing(const std::string& listing) {
   return results;
 }
 
-std::string shown(const std::vector<std::string>& results) { return crlf_lines(results); }
+std::string shown(const std::vector<std::string>& results) {
+  return crlf_lines(results);
+}
 
 std::string written(const std::vector<std::string>& results) {
   std::string file;
@@ -77,10 +81,12 @@ std::string written(const std::vector<std::string>& results) {
 
 TEST(RoutecutEndToEnd, ReducesTheSampleTable) {
   ScratchFolder folder;
-  const std::string table = read_file(std::filesystem::path(ROUTECUT_SOURCE_DIR) / "examples/ROUTES.TXT");
+  const std::string table =
+      read_file(std::filesystem::path(ROUTECUT_SOURCE_DIR) / "examples/ROUTES.TXT");
   folder.write("ROUTES.TXT", table);
   const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
 
+  // clang-format off
   const std::vector<std::string> results = {
       "",           "al",          "tus",           "amped",         "istory",
       "alid",       "est",         "",              "",              "IB-failure",
@@ -89,6 +95,7 @@ TEST(RoutecutEndToEnd, ReducesTheSampleTable) {
       "10.1.0.0/16", "172.16.0.0/12", "",           "192.168.10.0/24", "198.18.0.0/15",
       "31}",        "203.0.113.0/24", "2001:db8::/32", "",            "2001:db8:1234::/48",
       "1:db8:fffe::1", "",         "al"};
+  // clang-format on
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + shown(results));
   const std::map<std::string, std::string> files = folder.files();
@@ -139,7 +146,7 @@ TEST(RoutecutEndToEnd, AnExistingBackupStopsTheRun) {
 // Replies that name the table in other ways, and tables of unusual shapes.
 TEST(RoutecutEndToEnd, NamesAndShapesOfTables) {
   struct Case {
-    std::string name;         // the host file holding the table
+    std::string name;  // the host file holding the table
     std::string reply;
     std::string table;
     std::string backup;       // the host name the table ends up under
@@ -157,8 +164,7 @@ TEST(RoutecutEndToEnd, NamesAndShapesOfTables) {
       {"NET/BGP.LST", "NET\\BGP.LST", route, "NET/BGP.TX_", "NET/BGP.LST", "10.0.0.0/8\r\n",
        "10.0.0.0/8\r\n", 0},
       {"ROUTES.TXT", "ROUTES.TXT", "", "ROUTES.TX_", "ROUTES.TXT", "", "", 0},
-      {"ROUTES.TXT", "ROUTES.TXT", "\x1a" "*> 10.0.0.0/8\r\n", "ROUTES.TX_", "ROUTES.TXT", "", "",
-       0},
+      {"ROUTES.TXT", "ROUTES.TXT", "\x1a*> 10.0.0.0/8\r\n", "ROUTES.TX_", "ROUTES.TXT", "", "", 0},
       {"ROUTES.TXT", "ROUTES.TXT", "*> 10.0.0.0/8\r\n*> 10.1.0.0/16\x1a*> 10.2.0.0/16\r\n",
        "ROUTES.TX_", "ROUTES.TXT", "10.0.0.0/8\r\n10.1.0.0/16\r\n", "10.0.0.0/8\r\n10.1.0.0/16\r\n",
        0},
@@ -187,8 +193,8 @@ TEST(RoutecutEndToEnd, BlanksAfterTheLastLineEndStopWithInputPastEndOfFile) {
   folder.write("ROUTES.TXT", "*> 10.0.0.0/8\r\n   ");
   const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(run.standard_output,
-            prompt_line("ROUTES.TXT") + "10.0.0.0/8\r\n" + report("Input past end of file", "0108"));
+  EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + "10.0.0.0/8\r\n" +
+                                     report("Input past end of file", "0108"));
   EXPECT_EQ(folder.read("ROUTES.TXT"), "10.0.0.0/8\r\n");
   EXPECT_EQ(folder.read("ROUTES.TX_"), "*> 10.0.0.0/8\r\n   ");
 }
@@ -209,7 +215,6 @@ TEST(RoutecutEndToEnd, LongItemsComeBackWholeUntilTheStoreIsFull) {
   EXPECT_EQ(run.standard_output,
             prompt_line("ROUTES.TXT") + "10.0.0.0/8\r\n" + report("Out of string space", "0108"));
   EXPECT_EQ(full.read("ROUTES.TXT"), "10.0.0.0/8\r\n");
-
 }
 
 TEST(RoutecutEndToEnd, RepliesAreReadByteByByte) {
@@ -231,12 +236,14 @@ TEST(RoutecutEndToEnd, RepliesAreReadByteByByte) {
 TEST(RoutecutEndToEnd, ReducesCapturedRouterListings) {
   const std::filesystem::path listings =
       std::filesystem::path(ROUTECUT_SOURCE_DIR) / "../shared/data/bgp-listings";
-  if (!std::filesystem::is_directory(listings)) GTEST_SKIP() << "no captured listings at " << listings;
+  if (!std::filesystem::is_directory(listings))
+    GTEST_SKIP() << "no captured listings at " << listings;
   int runs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(listings)) {
     if (entry.path().extension() != ".txt") continue;
     std::string table;
-    for (char c : read_file(entry.path())) table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : read_file(entry.path()))
+      table += c == '\n' ? std::string("\r\n") : std::string(1, c);
     ScratchFolder folder;
     folder.write("ROUTES.TXT", table);
     const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");

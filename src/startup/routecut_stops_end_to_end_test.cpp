@@ -1,9 +1,8 @@
 // How the built program stops on the host: by a signal in the middle of a
 // large table, on a full or read-only disk, and with its output closed early.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
@@ -28,10 +27,11 @@ struct Table {
 Table make_table(int routes) {
   Table table;
   for (int i = 0; i < routes; ++i) {
-    const std::string network =
-        std::to_string(10 + i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
-        std::to_string(i % 256) + ".0/24";
-    table.listing += "*> " + network + "       192.0.2.1                0             0 64500 i\r\n";
+    const std::string network = std::to_string(10 + i / 65536) + "." +
+                                std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) +
+                                ".0/24";
+    table.listing +=
+        "*> " + network + "       192.0.2.1                0             0 64500 i\r\n";
     table.prefix_list += network + "\r\n";
   }
   return table;
@@ -64,9 +64,13 @@ void expect_break_on(int signal) {
   EXPECT_EQ(folder.read("ROUTES.TX_"), table.listing);
 }
 
-TEST(RoutecutStops, InterruptSignalIsABreak) { expect_break_on(SIGINT); }
+TEST(RoutecutStops, InterruptSignalIsABreak) {
+  expect_break_on(SIGINT);
+}
 
-TEST(RoutecutStops, TerminationSignalIsABreakToo) { expect_break_on(SIGTERM); }
+TEST(RoutecutStops, TerminationSignalIsABreakToo) {
+  expect_break_on(SIGTERM);
+}
 
 TEST(RoutecutStops, AClosedStandardOutputDoesNotStopTheRun) {
   const Table table = make_table(50000);
@@ -138,8 +142,9 @@ TEST(RoutecutStops, AReadOnlyDiskIsPermissionDenied) {
   const RunResult result = run_routecut(disk.folder().path(), "ROUTES.TXT\r");
   EXPECT_EQ(result.exit_code, 255);
   EXPECT_EQ(result.standard_output,
-            kAsked + "\r\nPermission denied in line No line number in module ROUTECUT at address "
-                     "1A2F:00A3\r\n");
+            kAsked +
+                "\r\nPermission denied in line No line number in module ROUTECUT at address "
+                "1A2F:00A3\r\n");
   EXPECT_EQ(disk.folder().files(),
             (std::map<std::string, std::string>{{"ROUTES.TXT", "*> 10.0.0.0/8\r\n"}}));
 }

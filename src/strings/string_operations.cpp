@@ -25,7 +25,9 @@ StringValue copy_part(StringOperand& s, std::size_t offset, std::size_t length) 
 
 }  // namespace
 
-std::int16_t string_length(const StringOperand& s) { return static_cast<std::int16_t>(s.length()); }
+std::int16_t string_length(const StringOperand& s) {
+  return static_cast<std::int16_t>(s.length());
+}
 
 StringValue string_left(StringOperand s, std::int16_t n) {
   if (n < 0) raise_error(error::kIllegalFunctionCall);
@@ -36,7 +38,8 @@ StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n) {
   if (n < 0 || start < 1) raise_error(error::kIllegalFunctionCall);
   const auto offset = static_cast<std::size_t>(start - 1);
   if (offset >= s.length()) return copy_part(s, 0, 0);
-  return copy_part(s, offset, std::min<std::size_t>(static_cast<std::size_t>(n), s.length() - offset));
+  return copy_part(s, offset,
+                   std::min<std::size_t>(static_cast<std::size_t>(n), s.length() - offset));
 }
 
 std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand pattern) {
@@ -50,8 +53,8 @@ std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand p
       position = from < t.size() ? start : std::int16_t{0};
     } else if (from + p.size() <= t.size()) {
       const std::size_t found = t.find(p, from);
-      position = found == std::string_view::npos ? std::int16_t{0}
-                                                 : static_cast<std::int16_t>(found + 1);
+      position =
+          found == std::string_view::npos ? std::int16_t{0} : static_cast<std::int16_t>(found + 1);
     }
   }
   text.consume();

@@ -43,7 +43,8 @@ TEST_F(StringOperationsTest, LeftMidAndRtrimAtTheEdges) {
       {[&] { return string_rtrim(value("   ")); }, ""},
       {[&] { return string_rtrim(value("A\t ")); }, "A\t"},
       {[&] { return string_concat(value("AB"), "CD"); }, "ABCD"},
-      {[&] { return string_concat(value(std::string("\0\xff", 2)), "x"); }, std::string("\0\xff" "x", 3)},
+      {[&] { return string_concat(value(std::string("\0\xff", 2)), "x"); },
+       std::string("\0\xffx", 3)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.make().view(), c.expected);
@@ -73,9 +74,9 @@ TEST_F(StringOperationsTest, FindFollowsItsOrderOfTests) {
     std::int16_t expected;
   };
   const Case cases[] = {
-      {1, "", "", 0},         {2, "AB", "", 2},       {3, "AB", "", 0},
-      {1, "AB", "ABC", 0},    {1, "A B C", " ", 2},   {3, "A B C", " ", 4},
-      {1, "AAB", "AB", 2},    {5, "A B C", " ", 0},   {2, "ABAB", "AB", 3},
+      {1, "", "", 0},      {2, "AB", "", 2},     {3, "AB", "", 0},
+      {1, "AB", "ABC", 0}, {1, "A B C", " ", 2}, {3, "A B C", " ", 4},
+      {1, "AAB", "AB", 2}, {5, "A B C", " ", 0}, {2, "ABAB", "AB", 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(string_find(c.start, value(c.text), value(c.pattern)), c.expected)

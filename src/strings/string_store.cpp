@@ -9,13 +9,18 @@ namespace routecut {
 
 StringStore::StringStore(std::size_t capacity) : arena_(capacity), descriptors_(1) {}
 
-void StringStore::refuse() { raise_error(error::kOutOfStringSpace); }
+void StringStore::refuse_intermediate() {
+  raise_error(error::kStringFormulaTooComplex);
+}
 
-void StringStore::refuse_intermediate() { raise_error(error::kStringFormulaTooComplex); }
-
-StringStore::Slot StringStore::new_slot() {
-  descriptors_.emplace_back();
-  return static_cast<Slot>(descriptors_.size() - 1);
+StringStore::Slot StringStore::allocate_making_room(std::size_t length) {
+  if (live_bytes_ + length > arena_.size()) raise_error(error::kOutOfStringSpace);
+  if (top_ + length > arena_.size()) compact();
+  if (free_head_ == kEmptySlot) {
+    free_head_ = static_cast<Slot>(descriptors_.size());
+    descriptors_.push_back({kEmptySlot, 0});
+  }
+  return allocate(length);
 }
 
 void StringStore::compact() {

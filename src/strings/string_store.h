@@ -36,14 +36,12 @@ class StringStore {
   // values leave no room even after compaction.
   Slot allocate(std::size_t length) {
     if (length == 0) return kEmptySlot;
-    if (live_bytes_ + length > arena_.size()) refuse();
-    if (top_ + length > arena_.size()) compact();
-    Slot slot = free_head_;
-    if (slot == kEmptySlot) {
-      slot = new_slot();
-    } else {
-      free_head_ = descriptors_[slot].offset;
+    // Live values all lie below the top, so room behind it is room enough.
+    if (top_ + length > arena_.size() || free_head_ == kEmptySlot) [[unlikely]] {
+      return allocate_making_room(length);
     }
+    const Slot slot = free_head_;
+    free_head_ = descriptors_[slot].offset;
     descriptors_[slot] = {static_cast<std::uint32_t>(top_), static_cast<std::uint32_t>(length)};
     top_ += length;
     live_bytes_ += length;
@@ -69,11 +67,20 @@ class StringStore {
     return {arena_.data() + d.offset, d.length};
   }
 
-  // Counts the values that exist outside variables; raises 16 on the 21st.
-  void add_intermediate() {
+  // Space for a value that exists outside variables, counted as such: raises
+  // 16 for the 21st, before it would raise 14 for want of space.
+  Slot allocate_intermediate(std::size_t length) {
     if (intermediates_ == kMaxIntermediateValues) refuse_intermediate();
+    const Slot slot = allocate(length);
     ++intermediates_;
+    return slot;
   }
+  // Releases a value that exists outside variables.
+  void release_intermediate(Slot slot) {
+    release(slot);
+    --intermediates_;
+  }
+  // A value outside variables becomes a variable's.
   void remove_intermediate() { --intermediates_; }
 
   [[nodiscard]] std::size_t capacity() const { return arena_.size(); }
@@ -88,9 +95,10 @@ class StringStore {
     std::uint32_t length = 0;
   };
 
-  [[noreturn]] static void refuse();
   [[noreturn]] static void refuse_intermediate();
-  Slot new_slot();
+  // allocate, once the space behind the top or the free slots have run out:
+  // compacts the arena or adds a slot first.
+  Slot allocate_making_room(std::size_t length);
   void compact();
 
   std::vector<std::uint8_t> arena_;

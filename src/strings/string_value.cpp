@@ -5,7 +5,8 @@
 
 namespace routecut {
 
-StringValue::StringValue(StringStore& store, std::string_view text) : StringValue(store, text.size()) {
+StringValue::StringValue(StringStore& store, std::string_view text)
+    : StringValue(store, text.size()) {
   std::copy(text.begin(), text.end(), bytes().begin());
 }
 
@@ -14,8 +15,7 @@ StringValue::StringValue(StringValue&& other) noexcept
   other.slot_ = StringStore::kEmptySlot;
 }
 
-void StringOperand::consume() {
-  if (value_ == nullptr) return;
+void StringOperand::release_value() {
   // Destroying the value in place releases it; the moved-from shell left
   // behind is what the caller's temporary destroys later.
   StringValue spent(std::move(*value_));

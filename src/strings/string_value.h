@@ -18,15 +18,8 @@ namespace routecut {
 class StringValue {
  public:
   // A new intermediate value of `length` bytes (contents to be filled in).
-  StringValue(StringStore& store, std::size_t length) : store_(&store) {
-    store.add_intermediate();
-    try {
-      slot_ = store.allocate(length);
-    } catch (...) {
-      store.remove_intermediate();
-      throw;
-    }
-  }
+  StringValue(StringStore& store, std::size_t length)
+      : store_(&store), slot_(store.allocate_intermediate(length)) {}
   // A new intermediate value holding a copy of `text`, which must lie outside
   // the store (a buffer, a fixed text).
   StringValue(StringStore& store, std::string_view text);
@@ -35,9 +28,7 @@ class StringValue {
   StringValue& operator=(const StringValue&) = delete;
   StringValue& operator=(StringValue&&) = delete;
   ~StringValue() {
-    if (!held_) return;
-    store_->release(slot_);
-    store_->remove_intermediate();
+    if (held_) store_->release_intermediate(slot_);
   }
 
   [[nodiscard]] std::string_view view() const { return store_->view(slot_); }
@@ -48,7 +39,7 @@ class StringValue {
   friend void string_assign(class StringVariable& variable, StringValue&& value);
 
   StringStore* store_;
-  StringStore::Slot slot_ = StringStore::kEmptySlot;
+  StringStore::Slot slot_;
   bool held_ = true;  // false once moved from or taken by a variable
 };
 
@@ -76,8 +67,7 @@ class StringVariable {
 class StringOperand {
  public:
   // NOLINTBEGIN(google-explicit-constructor): operands convert implicitly, as in an expression.
-  StringOperand(const StringVariable& variable)
-      : store_(&variable.store()), variable_(&variable) {}
+  StringOperand(const StringVariable& variable) : store_(&variable.store()), variable_(&variable) {}
   StringOperand(StringValue&& value) : store_(&value.store()), value_(&value) {}
   StringOperand(std::string_view fixed) : fixed_(fixed) {}
   StringOperand(const char* fixed) : fixed_(fixed) {}
@@ -91,9 +81,13 @@ class StringOperand {
   [[nodiscard]] std::size_t length() const { return view().size(); }
   [[nodiscard]] StringStore* store() const { return store_; }
   // Releases an intermediate operand once the operation has used it.
-  void consume();
+  void consume() {
+    if (value_ != nullptr) release_value();
+  }
 
  private:
+  void release_value();
+
   StringStore* store_ = nullptr;
   const StringVariable* variable_ = nullptr;
   StringValue* value_ = nullptr;

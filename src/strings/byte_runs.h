@@ -1,0 +1,36 @@
+// Finding the end of a run of ordinary bytes many bytes at a time: the scans
+// of table items and of console text spend most of their time in such runs.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace routecut {
+
+// Sixteen bytes compared at once; a comparison gives a block whose bytes are
+// all ones where it holds.
+using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
+
+// The number of bytes from `bytes` on before the first one that `is_stop`
+// marks, or `available` when none does. Given a ByteBlock, `is_stop` gives
+// the block of its marks; given one byte, whether it is a stop.
+template <typename IsStop>
+std::size_t length_before(const std::uint8_t* bytes, std::size_t available, IsStop is_stop) {
+  using Halves = std::array<std::uint64_t, 2>;
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  std::size_t at = 0;
+  for (; at + sizeof(ByteBlock) <= available; at += sizeof(ByteBlock)) {
+    ByteBlock block;
+    std::memcpy(&block, bytes + at, sizeof block);
+    const auto marks = std::bit_cast<Halves>(is_stop(block));
+    if (marks[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(marks[0])) / 8;
+    if (marks[1] != 0) return at + 8 + static_cast<std::size_t>(std::countr_zero(marks[1])) / 8;
+  }
+  while (at < available && !is_stop(bytes[at])) ++at;
+  return at;
+}
+
+}  // namespace routecut
