@@ -3,11 +3,12 @@
 #   make test   builds everything and runs every test, also under the sanitizers
 BUILD := build
 SANITIZED := build-sanitize
+BENCHMARKS := build-benchmarks
 SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
 JOBS := $(shell nproc)
 
-.PHONY: all run test build build-sanitized bench clean
+.PHONY: all run test build build-sanitized bench micro-benchmarks clean
 
 all: build
 
@@ -28,5 +29,15 @@ test: build build-sanitized
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
+# Timings against the one-liners on a generated full table (see bench/README.md).
+bench:
+	bench/run.sh
+
+# The micro-benchmarks of the per-item path and of screen output (Google Benchmark).
+micro-benchmarks:
+	cmake -S . -B $(BENCHMARKS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DROUTECUT_BENCHMARKS=ON >/dev/null
+	cmake --build $(BENCHMARKS) --target routecut_benchmarks
+	$(BENCHMARKS)/routecut_benchmarks
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(SCRATCH)
+	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH)
