@@ -8,7 +8,7 @@ SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
 JOBS := $(shell nproc)
 
-.PHONY: all run test build build-sanitized bench micro-benchmarks clean
+.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean
 
 all: build
 
@@ -28,6 +28,15 @@ run: build
 test: build build-sanitized
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
+
+# clang-tidy and cppcheck on the project's code, through the sanitized build's compile
+# commands (the release build's link-time optimisation flags are GCC's own). String operands
+# convert implicitly by design, as values do in an expression.
+lint: build-sanitized
+	! run-clang-tidy -p $(SANITIZED) -j $(JOBS) -quiet '$(CURDIR)/src/' 2>&1 | grep -E -A3 '(warning|error):'
+	cppcheck --project=$(SANITIZED)/compile_commands.json --library=googletest --quiet -j $(JOBS) \
+	  --enable=warning,performance,portability,style --inline-suppr --error-exitcode=1 \
+	  --suppress=missingIncludeSystem --suppress='noExplicitConstructor:*/string_value.h' -i /usr
 
 # Timings against the one-liners on a generated full table (see bench/README.md).
 bench:

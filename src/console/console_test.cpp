@@ -137,9 +137,7 @@ TEST_F(ConsoleTest, TabAndBellInsideAnItem) {
 }
 
 TEST_F(ConsoleTest, GlyphBytesAreShownAsThemselves) {
-  std::string glyphs;
-  for (int byte : {0, 1, 6, 8, 14, 27, 0x20, 0x7F, 0x80, 0xFF})
-    glyphs.push_back(static_cast<char>(byte));
+  const std::string glyphs("\x00\x01\x06\x08\x0e\x1b\x20\x7f\x80\xff", 10);
   SimulatedDisplay display(25, 80);
   Console console(dos_, &display, nullptr, false);
   console.console_write(glyphs);

@@ -150,7 +150,7 @@ void LineEditor::sound_bells(ReplyLine& line) {
 // the screen as it is. Otherwise it is shown to its end and reaches standard
 // output (or the printer): first what stands from the cursor to its end,
 // then the whole reply. A break shows the reply to its end in any case.
-void LineEditor::finish(ReplyLine& line, EditCommand command) {
+void LineEditor::finish(const ReplyLine& line, EditCommand command) {
   const bool past_screen = console_.output_redirected() || keyboard_control().printer_echo();
   if (screen_ != nullptr) {
     if (past_screen || command == EditCommand::break_editing) {

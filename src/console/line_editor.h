@@ -39,7 +39,7 @@ class LineEditor {
   void show(ReplyLine& line);
   void move_to(const ReplyLine& line, std::size_t index);
   void sound_bells(ReplyLine& line);
-  void finish(ReplyLine& line, EditCommand command);
+  void finish(const ReplyLine& line, EditCommand command);
 
   Dos& dos_;
   Console& console_;

@@ -78,7 +78,8 @@ void Screen::put_glyphs(const std::uint8_t* bytes, std::size_t count) {
       scroll_before_first_character_ = false;
       display_.scroll_up(1, rows_ - 1);
     }
-    const std::size_t room = static_cast<std::size_t>(columns_ - column_ + 1);
+    const int room_columns = columns_ - column_ + 1;
+    const auto room = static_cast<std::size_t>(room_columns);
     const std::size_t run = std::min(count, room);
     display_.put_characters(row_, column_, {bytes, run});
     column_ += static_cast<int>(run);
@@ -203,8 +204,8 @@ void Screen::switch_key_line() {
   if (key_line_shown_) {
     const int keys = std::min(kFunctionKeys, columns_ / kKeyLabelWidth);
     for (int key = 1; key <= keys; ++key) {
-      line[static_cast<std::size_t>((key - 1) * kKeyLabelWidth)] =
-          static_cast<char>('0' + key % kFunctionKeys);
+      const int label_start = (key - 1) * kKeyLabelWidth;
+      line[static_cast<std::size_t>(label_start)] = static_cast<char>('0' + key % kFunctionKeys);
     }
   }
   display_.put_characters(rows_, 1,

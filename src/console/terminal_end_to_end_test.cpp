@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -81,10 +82,8 @@ class TerminalSession {
   // Waits until the screen shows the text on some row; false after a while.
   bool shows(const std::string& wanted) {
     return eventually([&] {
-      for (const std::string& row : rows()) {
-        if (row.find(wanted) != std::string::npos) return true;
-      }
-      return false;
+      return std::ranges::any_of(
+          rows(), [&](const std::string& row) { return row.find(wanted) != std::string::npos; });
     });
   }
   // Waits until a row shows exactly this text.

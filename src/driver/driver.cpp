@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include <compare>
+
 #include "console/console.h"
 #include "console/prompt.h"
 #include "driver/checked_arithmetic.h"
@@ -83,7 +85,8 @@ void Driver::run() {
     begin_step(point::kReduce);
     reduce_item(current_item_, blank_position_);
     begin_step(point::kWriteLine);
-    if (string_compare(current_item_, "") != 0) files_.write_line(kPrefixList, current_item_);
+    if (std::is_neq(string_compare(current_item_, "")))
+      files_.write_line(kPrefixList, current_item_);
     begin_step(point::kShowLine);
     console_.show_line(current_item_.view());
   }

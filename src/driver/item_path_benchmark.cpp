@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <compare>
 #include <string>
 
 #include "console/console.h"
@@ -129,7 +130,7 @@ void item_path(benchmark::State& state) {
     if (path.files.end_of_file(kTable) != 0) state.SkipWithError("the table ended");
     string_assign(path.current_item, path.files.read_item(kTable));
     reduce_item(path.current_item, path.blank_position);
-    if (string_compare(path.current_item, "") != 0) {
+    if (std::is_neq(string_compare(path.current_item, ""))) {
       path.files.write_line(kPrefixList, path.current_item);
     }
     path.console.show_line(path.current_item.view());

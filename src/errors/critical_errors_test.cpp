@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/error_of_test_support.h"
 #include "platform/simulated_machine.h"
 
 namespace routecut {
@@ -47,12 +48,10 @@ TEST(CriticalErrorsTest, SharingViolationsNeedSystemVersionThree) {
 
 TEST(CriticalErrorsTest, AWriteProtectedDiskResetsTheDiskBuffersAndRaises70) {
   SimulatedMachine machine;
-  try {
-    handle_critical_error(machine, {critical_error::kWriteProtected, true, false});
-    FAIL() << "the handler returned";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number(), error::kPermissionDenied);
-  }
+  EXPECT_EQ(error_of([&] {
+              handle_critical_error(machine, {critical_error::kWriteProtected, true, false});
+            }),
+            error::kPermissionDenied);
   EXPECT_EQ(machine.count(SimulatedCall::reset_disk), 1U);
 }
 

@@ -9,7 +9,7 @@ namespace {
 struct Message {
   MessageFamily family;
   std::uint8_t number;
-  std::string_view text;
+  std::string_view text;  // cppcheck-suppress unusedStructMember ; read through the table
 };
 
 constexpr auto kRun = MessageFamily::run_time_error;

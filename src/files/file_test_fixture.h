@@ -3,26 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "errors/error_of_test_support.h"
 #include "errors/run_time_error.h"
 #include "files/files.h"
 #include "platform/simulated_machine.h"
 #include "strings/string_store.h"
 
 namespace routecut {
-
-// The run-time error a step raises, or 0 when it runs through.
-inline ErrorNumber error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 class FileTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "platform/host_temporary_folder.h"
@@ -17,7 +18,7 @@ TEST(HostHandleTest, WritesCutsAndSeeksActWhereTheReaderStands) {
   const HostTemporaryFolder folder;
   folder.write_file("F", "0123456789");
   const auto open_read = [&] {
-    std::uint8_t head[3];
+    std::array<std::uint8_t, 3> head{};
     HostHandle handle =
         HostHandle::file(HostFd(::open(folder.at("F").c_str(), O_RDWR | O_CLOEXEC)));
     EXPECT_EQ(handle.read(head).count, 3);

@@ -17,7 +17,7 @@ TEST(HostPathsTest, FindsEveryComponentWhateverTheCaseOnEitherSide) {
   root.write_file("net/Sub/Bgp.lst", "x");
   const std::string paths[] = {
       "C:\\NET\\SUB\\BGP.LST", "c:/net/sub/bgp.lst", "C:\\NET/SUB\\BGP.LST",
-      std::string("C:\\NET\\SUB\\BGP.LST\0\\MORE", 25),  // the name ends at its NUL
+      std::string("C:\\NET\\SUB\\BGP.LST\0\\MORE", 24),  // the name ends at its NUL
   };
   for (const std::string& path : paths) {
     const HostPath found = resolve_host_path(root.path(), path);

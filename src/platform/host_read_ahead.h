@@ -15,7 +15,7 @@
 
 namespace routecut {
 
-inline constexpr std::size_t kReadAheadBytes = 64 * 1024;
+inline constexpr std::size_t kReadAheadBytes = std::size_t{64} * 1024;
 
 class HostReadAhead {
  public:

@@ -14,7 +14,7 @@
 
 namespace routecut {
 
-inline constexpr std::size_t kStandardOutputBufferBytes = 64 * 1024;
+inline constexpr std::size_t kStandardOutputBufferBytes = std::size_t{64} * 1024;
 
 class HostStandardOutput {
  public:

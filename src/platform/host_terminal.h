@@ -81,7 +81,7 @@ class HostTerminal {
   static void restore_active();
 
  private:
-  static constexpr std::size_t kOutputBufferSize = 64 * 1024;
+  static constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
   void write_past_buffer(std::string_view bytes);
   void write_all(const char* bytes, std::size_t size) const;
   void take_original_mode();

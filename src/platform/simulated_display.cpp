@@ -8,7 +8,7 @@ namespace routecut {
 SimulatedDisplay::SimulatedDisplay(int rows, int columns, CursorPosition cursor)
     : rows_(rows),
       columns_(columns),
-      cells_(static_cast<std::size_t>(rows * columns)),
+      cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)),
       cursor_(cursor) {}
 
 ScreenStart SimulatedDisplay::start_output() {
@@ -25,18 +25,23 @@ void SimulatedDisplay::put_characters(int row, int column, std::span<const std::
   for (std::uint8_t byte : bytes) cell(row, column++) = {byte, kNormal};
 }
 
+// The first cell of a row; the row after the last one gives the end of the cells.
+std::vector<SimulatedDisplay::Cell>::iterator SimulatedDisplay::row_start(int row) {
+  return cells_.begin() + static_cast<std::ptrdiff_t>(row - 1) * columns_;
+}
+
 void SimulatedDisplay::scroll_up(int top, int bottom) {
   check_rows(top, bottom);
   ++scrolls_;
-  const auto first = cells_.begin() + (top - 1) * columns_;
-  const auto last = cells_.begin() + bottom * columns_;
+  const auto first = row_start(top);
+  const auto last = row_start(bottom + 1);
   std::move(first + columns_, last, first);
   std::fill(last - columns_, last, Cell{});
 }
 
 void SimulatedDisplay::clear_rows(int top, int bottom) {
   check_rows(top, bottom);
-  std::fill(cells_.begin() + (top - 1) * columns_, cells_.begin() + bottom * columns_, Cell{});
+  std::fill(row_start(top), row_start(bottom + 1), Cell{});
 }
 
 void SimulatedDisplay::set_cursor(CursorPosition position) {
@@ -67,7 +72,7 @@ std::string SimulatedDisplay::trimmed_row(int row) const {
 
 std::vector<std::string> SimulatedDisplay::trimmed_rows() const {
   std::vector<std::string> rows;
-  for (int row = 1; row <= rows_; ++row) rows.push_back(trimmed_row(row));
+  for (int number = 1; number <= rows_; ++number) rows.push_back(trimmed_row(number));
   return rows;
 }
 

@@ -50,6 +50,7 @@ class SimulatedDisplay : public Display {
   };
   Cell& cell(int row, int column);
   [[nodiscard]] const Cell& cell(int row, int column) const;
+  std::vector<Cell>::iterator row_start(int row);
   void check_rows(int top, int bottom) const;
 
   int rows_;

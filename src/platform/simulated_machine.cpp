@@ -13,6 +13,22 @@ constexpr std::uint16_t kAuxiliaryDevice = device_info::kCharacterDevice;
 // The low bits of a file's device information word hold its drive number.
 constexpr std::uint16_t kDriveBits = 0x003F;
 
+// The error of a call that needs an existing file where the lookup found
+// none, or 0 when it found one.
+std::uint16_t missing_file_error(SimulatedLookup found) {
+  switch (found) {
+    case SimulatedLookup::missing_directory:
+      return dos_error::kPathNotFound;
+    case SimulatedLookup::missing_node:
+      return dos_error::kFileNotFound;
+    case SimulatedLookup::directory:
+      return dos_error::kAccessDenied;
+    case SimulatedLookup::node:
+      break;
+  }
+  return dos_error::kNone;
+}
+
 }  // namespace
 
 SimulatedMachine::SimulatedMachine()
@@ -168,15 +184,8 @@ std::optional<DosHandle> SimulatedMachine::free_handle() const {
 DosResult SimulatedMachine::open_node(std::string_view path, bool readable, bool writable) {
   const std::optional<DosHandle> number = free_handle();
   if (!number) return failed(dos_error::kTooManyOpenFiles);
-  switch (files_.look_up(path)) {
-    case SimulatedLookup::missing_directory:
-      return failed(dos_error::kPathNotFound);
-    case SimulatedLookup::missing_node:
-      return failed(dos_error::kFileNotFound);
-    case SimulatedLookup::directory:
-      return failed(dos_error::kAccessDenied);
-    case SimulatedLookup::node:
-      break;
+  if (const std::uint16_t error = missing_file_error(files_.look_up(path)); error != 0) {
+    return failed(error);
   }
   std::shared_ptr<SimulatedNode> node = files_.node(path);
   const std::string key = SimulatedFileSystem::key_of(path);
@@ -226,15 +235,8 @@ DosResult SimulatedMachine::rename(std::string_view old_path, std::string_view n
     const auto new_drive = SimulatedFileSystem::drive_of(SimulatedFileSystem::key_of(new_path));
     if (old_drive && new_drive && *old_drive != *new_drive)
       return failed(dos_error::kNotSameDevice);
-    switch (files_.look_up(old_path)) {
-      case SimulatedLookup::missing_directory:
-        return failed(dos_error::kPathNotFound);
-      case SimulatedLookup::missing_node:
-        return failed(dos_error::kFileNotFound);
-      case SimulatedLookup::directory:
-        return failed(dos_error::kAccessDenied);
-      case SimulatedLookup::node:
-        break;
+    if (const std::uint16_t error = missing_file_error(files_.look_up(old_path)); error != 0) {
+      return failed(error);
     }
     switch (files_.look_up(new_path)) {
       case SimulatedLookup::missing_directory:

@@ -57,7 +57,7 @@ std::vector<std::string> reduce_listing(const std::string& listing) {
       item.erase(0, item.find_first_not_of(' ') == std::string::npos ? item.size()
                                                                      : item.find_first_not_of(' '));
       std::string kept = item.size() > 3 ? item.substr(3) : "";
-      kept = kept.substr(0, kept.find(' '));
+      if (const std::size_t blank = kept.find(' '); blank != std::string::npos) kept.resize(blank);
       results.push_back(kept);
       if (comma == std::string::npos) break;
       item_start = comma + 1;
@@ -128,6 +128,7 @@ TEST(RoutecutEndToEnd, RefusedRepliesLeaveTheTableAsItWas) {
     const RunResult run = run_routecut(folder.path(), c.reply + "\r");
     EXPECT_EQ(run.exit_code, 255) << c.reply;
     EXPECT_EQ(run.standard_output, prompt_line(c.reply) + report(c.error, c.offset)) << c.reply;
+    // cppcheck-suppress knownConditionTrueFalse ; files() reads the folder afresh
     EXPECT_EQ(folder.files(), before) << c.reply;
   }
 }

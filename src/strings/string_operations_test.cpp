@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "errors/error_of_test_support.h"
 #include "errors/run_time_error.h"
 
 namespace routecut {
@@ -15,15 +16,6 @@ class StringOperationsTest : public ::testing::Test {
 
   StringStore store;
 };
-
-ErrorNumber error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 TEST_F(StringOperationsTest, LeftMidAndRtrimAtTheEdges) {
   struct Case {
@@ -140,6 +132,7 @@ TEST(StringStoreTest, ReleasedSpaceIsReclaimedBeforeARequestIsRefused) {
 TEST(StringStoreTest, TheTwentyFirstIntermediateValueIsTooComplex) {
   StringStore store;
   std::vector<StringValue> held;
+  held.reserve(kMaxIntermediateValues);
   for (int i = 0; i < kMaxIntermediateValues; ++i) held.emplace_back(store, "x");
   EXPECT_EQ(error_of([&] { StringValue extra(store, "y"); }), error::kStringFormulaTooComplex);
   held.pop_back();
