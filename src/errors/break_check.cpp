@@ -29,6 +29,7 @@ void KeyboardControl::detach() {
 
 void KeyboardControl::act_on_requests() {
   attach_once();
+  bool break_requested = false;
   for (;;) {
     pending_.store(0, std::memory_order_release);
     if (take(echo_request_)) {
@@ -36,7 +37,7 @@ void KeyboardControl::act_on_requests() {
     } else if (take(pause_request_)) {
       paused_.store(!paused_.load());
     } else if (take(break_request_)) {
-      break_flag_ = true;
+      break_requested = true;
       paused_.store(false);
     } else if (paused_.load()) {
       if (keyboard_ != nullptr) keyboard_->idle();
@@ -44,10 +45,7 @@ void KeyboardControl::act_on_requests() {
       break;
     }
   }
-  if (break_flag_) {
-    break_flag_ = false;
-    stop_on_break();
-  }
+  if (break_requested) stop_on_break();
 }
 
 void KeyboardControl::reset() {
@@ -55,7 +53,7 @@ void KeyboardControl::reset() {
   for (Flag* flag : {&break_request_, &pause_request_, &echo_request_}) flag->store(0);
   pending_.store(1);
   paused_.store(false);
-  break_flag_ = printer_echo_ = false;
+  printer_echo_ = false;
   keyboard_ = nullptr;
   interception_ = nullptr;
 }

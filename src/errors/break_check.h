@@ -58,7 +58,6 @@ class KeyboardControl {
   // the interception.
   Flag pending_{1};
   std::atomic<bool> paused_{false};
-  bool break_flag_ = false;
   bool printer_echo_ = false;
   Keyboard* keyboard_ = nullptr;
   KeyInterception* interception_ = nullptr;

@@ -92,7 +92,7 @@ void StopSequence::key_prompt() {
 }
 
 void StopSequence::write(std::string_view text) {
-  for (char c : text) dos_.direct_console_output(static_cast<std::uint8_t>(c));
+  write_direct(dos_, text);
 }
 
 void StopSequence::line_end() {

@@ -146,4 +146,9 @@ class Dos {
   virtual CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) = 0;
 };
 
+// Writes a text by direct console output, byte by byte.
+inline void write_direct(Dos& dos, std::string_view text) {
+  for (const char c : text) dos.direct_console_output(static_cast<std::uint8_t>(c));
+}
+
 }  // namespace routecut

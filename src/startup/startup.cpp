@@ -35,12 +35,8 @@ bool is_console(Dos& dos, DosHandle handle) {
          (info.value & kConsoleBits) != 0;
 }
 
-void write(Dos& dos, std::string_view text) {
-  for (char c : text) dos.direct_console_output(static_cast<std::uint8_t>(c));
-}
-
 void write_text(Dos& dos, std::uint8_t startup_text_number) {
-  write(dos, message_text(MessageFamily::startup, startup_text_number));
+  write_direct(dos, message_text(MessageFamily::startup, startup_text_number));
 }
 
 // Versions before 2.10 cannot run the program.
@@ -48,10 +44,10 @@ std::optional<std::uint8_t> refuse_old_version(Dos& dos) {
   const DosVersion version = dos.version();
   if (version.major < 2) return std::uint8_t{0};
   if (version.major == 2 && version.minor < 10) {
-    write(dos, "\r\n");
+    write_direct(dos, "\r\n");
     write_text(dos, startup_text::kRunTimeError);
     write_text(dos, startup_text::kR6004);
-    write(dos, "\r\n");
+    write_direct(dos, "\r\n");
     write_text(dos, startup_text::kDosRequired);
     return std::uint8_t{255};
   }

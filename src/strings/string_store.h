@@ -83,7 +83,6 @@ class StringStore {
   // A value outside variables becomes a variable's.
   void remove_intermediate() { --intermediates_; }
 
-  [[nodiscard]] std::size_t capacity() const { return arena_.size(); }
   [[nodiscard]] std::size_t live_bytes() const { return live_bytes_; }
   [[nodiscard]] int intermediates() const { return intermediates_; }
 
