@@ -1,12 +1,11 @@
 #include "errors/critical_errors.h"
 
+#include "errors/extended_error.h"
+
 namespace routecut {
 
 ErrorNumber critical_error_number(Dos& dos, const CriticalError& failure) {
-  const std::uint16_t extended = dos.version().major >= 3 ? dos.extended_error() : 0;
-  if (extended == dos_error::kSharingViolation || extended == dos_error::kLockViolation) {
-    return error::kPermissionDenied;
-  }
+  if (sharing_or_lock_violation(dos)) return error::kPermissionDenied;
   // A device that is not a character device counts as a disk drive.
   const bool disk_drive = failure.on_disk_drive || !failure.character_device;
   switch (failure.code) {

@@ -10,15 +10,11 @@ ChannelRecord& ChannelTable::add(std::unique_ptr<ChannelRecord> record) {
   std::unique_ptr<ChannelRecord>& slot = slots_.at(record->number);
   if (record->number == 0 || slot) throw std::logic_error("channel number not free");
   slot = std::move(record);
-  ++open_;
   return *slot;
 }
 
 void ChannelTable::remove(std::uint8_t number) {
-  std::unique_ptr<ChannelRecord>& slot = slots_.at(number);
-  if (!slot) return;
-  slot.reset();
-  --open_;
+  slots_.at(number).reset();
 }
 
 ChannelRecord* ChannelTable::first() const {

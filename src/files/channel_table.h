@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "errors/run_time_error.h"
 #include "platform/dos.h"
 
 namespace routecut {
@@ -47,7 +48,7 @@ class ChannelTable {
   // Frees the record of an open channel.
   void remove(std::uint8_t number);
 
-  [[nodiscard]] bool empty() const { return open_ == 0; }
+  [[nodiscard]] bool empty() const { return first() == nullptr; }
   // The open channel of the lowest number, or nullptr when none is open.
   [[nodiscard]] ChannelRecord* first() const;
 
@@ -61,7 +62,16 @@ class ChannelTable {
 
  private:
   std::array<std::unique_ptr<ChannelRecord>, kMaxChannel + 1> slots_;
-  std::size_t open_ = 0;
 };
+
+// The record of an open channel of the wanted mode. Raises 52 for a channel
+// that is not open, and `wrong_mode_error` for one open in the other mode.
+inline ChannelRecord& open_channel(const ChannelTable& table, std::int16_t channel,
+                                   ChannelMode wanted, ErrorNumber wrong_mode_error) {
+  ChannelRecord* record = table.find(channel);
+  if (record == nullptr) raise_error(error::kBadFileNameOrNumber);
+  if (record->mode != wanted) raise_error(wrong_mode_error);
+  return *record;
+}
 
 }  // namespace routecut

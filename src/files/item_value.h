@@ -8,10 +8,9 @@
 namespace routecut {
 
 struct ItemValue {
-  std::size_t start = 0;   // where the value begins in the raw text
-  std::size_t length = 0;  // how many bytes it holds
-  std::size_t after = 0;   // where the item ends: past its closing quote, at its comma, or the end
-  std::size_t next = 0;    // the next significant byte after the item, or the end
+  std::size_t start = 0;        // where the value begins in the raw text
+  std::size_t length = 0;       // how many bytes it holds
+  std::size_t next = 0;         // the next significant byte after the item, or the end
   bool nothing_follows = true;  // only blanks, tabs and line feeds follow the item
 };
 

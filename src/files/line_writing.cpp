@@ -17,12 +17,6 @@ constexpr std::size_t kDirectWriteLength = 512;
 
 void append(Dos& dos, ChannelTable& table, ChannelRecord& record,
             std::span<const std::uint8_t> bytes) {
-  if (record.write_position + bytes.size() <= record.buffer_size) {
-    // All of it fits; a buffer filled up goes out at the next write, as below.
-    std::memcpy(record.buffer.data() + record.write_position, bytes.data(), bytes.size());
-    record.write_position = static_cast<std::uint16_t>(record.write_position + bytes.size());
-    return;
-  }
   while (!bytes.empty()) {
     if (record.write_position == record.buffer_size) {
       flush_channel(dos, table, record);
@@ -42,15 +36,13 @@ void append(Dos& dos, ChannelTable& table, ChannelRecord& record,
 }  // namespace
 
 void write_line(Dos& dos, ChannelTable& table, std::int16_t channel, std::string_view text) {
-  ChannelRecord* record = table.find(channel);
-  if (record == nullptr) raise_error(error::kBadFileNameOrNumber);
-  if (record->mode == ChannelMode::input) raise_error(error::kBadFileMode);
-  append(dos, table, *record,
+  ChannelRecord& record = open_channel(table, channel, ChannelMode::output, error::kBadFileMode);
+  append(dos, table, record,
          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  append(dos, table, *record, kLineEnd);
+  append(dos, table, record, kLineEnd);
   // The carriage return of the line end leaves the column at 0, whatever the
   // text held; with an unlimited line width nothing else reads it.
-  record->column = 0;
+  record.column = 0;
 }
 
 }  // namespace routecut

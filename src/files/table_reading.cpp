@@ -174,14 +174,6 @@ void finish_item(Dos& dos, ChannelRecord& record) {
   }
 }
 
-ChannelRecord& input_channel(const ChannelTable& table, std::int16_t channel,
-                             ErrorNumber output_error) {
-  ChannelRecord* record = table.find(channel);
-  if (record == nullptr) raise_error(error::kBadFileNameOrNumber);
-  if (record->mode == ChannelMode::output) raise_error(output_error);
-  return *record;
-}
-
 }  // namespace
 
 void read_block(Dos& dos, ChannelRecord& record) {
@@ -199,7 +191,7 @@ void read_block(Dos& dos, ChannelRecord& record) {
 }
 
 std::int16_t end_of_file(Dos& dos, const ChannelTable& table, std::int16_t channel) {
-  ChannelRecord& record = input_channel(table, channel, error::kBadFileMode);
+  ChannelRecord& record = open_channel(table, channel, ChannelMode::input, error::kBadFileMode);
   if (next_byte(dos, record) == kEndOfData) return kTrue;
   unread_byte(record);
   return kFalse;
@@ -207,7 +199,8 @@ std::int16_t end_of_file(Dos& dos, const ChannelTable& table, std::int16_t chann
 
 StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
                       std::int16_t channel) {
-  ChannelRecord& record = input_channel(table, channel, error::kInputPastEndOfFile);
+  ChannelRecord& record =
+      open_channel(table, channel, ChannelMode::input, error::kInputPastEndOfFile);
   int byte = next_byte(dos, record);
   while (byte == kBlank) {
     take_run(record, [](auto bytes) { return bytes != kBlank; });
