@@ -13,12 +13,8 @@ Console::Console(Dos& dos, Display* display, Printer* printer, bool output_redir
 }
 
 void Console::console_write(std::string_view text) {
-  if (output_redirected_) {
-    redirected_.write(text);
-  } else {
-    printer_echo_.echo(text);
-    if (screen_) screen_->write(text);
-  }
+  write_past_screen(text);
+  if (!output_redirected_ && screen_) screen_->write(text);
 }
 
 void Console::console_new_line() {

@@ -36,7 +36,6 @@ LineEditor::LineEditor(Dos& dos, Console& console, Keyboard* keyboard, bool inpu
     : dos_(dos),
       console_(console),
       keyboard_(input_redirected ? nullptr : keyboard),
-      input_redirected_(input_redirected),
       screen_(input_redirected && console.output_redirected() ? nullptr : console.screen()) {}
 
 std::string LineEditor::edit() {
@@ -171,7 +170,7 @@ void LineEditor::finish(const ReplyLine& line, EditCommand command) {
 
 void LineEditor::reply_new_line() {
   console_.console_new_line();
-  if (console_.output_redirected() && !input_redirected_ && screen_ != nullptr) {
+  if (console_.output_redirected() && screen_ != nullptr) {
     screen_->new_line();
   }
 }

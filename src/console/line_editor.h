@@ -44,7 +44,6 @@ class LineEditor {
   Dos& dos_;
   Console& console_;
   Keyboard* keyboard_;
-  bool input_redirected_;
   // Where the editing is shown; null when it is not shown.
   Screen* screen_;
   // The position in the reply line that the screen cursor stands for.

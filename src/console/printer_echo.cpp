@@ -1,7 +1,6 @@
 #include "console/printer_echo.h"
 
 #include <span>
-#include <utility>
 
 #include "errors/break_check.h"
 #include "errors/critical_errors.h"

@@ -4,6 +4,7 @@
 // critical-error handler.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace routecut {

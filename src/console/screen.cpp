@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "strings/byte_runs.h"
 
 namespace routecut {
 namespace {
@@ -24,15 +25,13 @@ constexpr int kTabWidth = 8;
 constexpr int kKeyLabelWidth = 8;
 constexpr int kFunctionKeys = 10;
 
-// The bytes that act on the cursor instead of being shown.
-constexpr std::array<bool, 256> kControlBytes = [] {
-  std::array<bool, 256> control{};
-  for (std::uint8_t byte : {kBell, kTab, kLineFeed, kHome, kClear, kCarriageReturn, kCursorRight,
-                            kCursorLeft, kCursorUp, kCursorDown}) {
-    control[byte] = true;
-  }
-  return control;
-}();
+// Whether bytes act on the cursor instead of being shown: for one byte or a
+// block of them at a time.
+constexpr auto kIsControl = [](auto bytes) {
+  return (bytes == kBell) | (bytes == kTab) | (bytes == kLineFeed) | (bytes == kHome) |
+         (bytes == kClear) | (bytes == kCarriageReturn) | (bytes == kCursorRight) |
+         (bytes == kCursorLeft) | (bytes == kCursorUp) | (bytes == kCursorDown);
+};
 
 }  // namespace
 
@@ -57,8 +56,7 @@ void Screen::write(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t at = 0;
   while (at < size) {
-    std::size_t end = at;
-    while (end < size && !kControlBytes[bytes[end]]) ++end;
+    const std::size_t end = at + length_before(bytes + at, size - at, kIsControl);
     if (end > at) {
       put_glyphs(bytes + at, end - at);
       at = end;
