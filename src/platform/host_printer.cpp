@@ -4,10 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/host_io.h"
 
 namespace routecut {
 namespace {
@@ -70,13 +70,7 @@ bool HostPrinter::write_all(std::span<const std::uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), command_) == bytes.size() &&
            std::fflush(command_) == 0;
   }
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(file_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
+  return write_fully(file_, bytes).error == 0;
 }
 
 }  // namespace routecut

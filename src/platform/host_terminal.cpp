@@ -5,13 +5,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
+
+#include "platform/host_io.h"
 
 namespace routecut {
 namespace {
-
-std::atomic<HostTerminal*> active_terminal{nullptr};
 
 // How long the terminal may take to report its cursor position.
 constexpr std::chrono::milliseconds kCursorReportWait{250};
@@ -57,18 +56,14 @@ HostTerminal::HostTerminal() {
   input_ = input_is_terminal ? STDIN_FILENO : owned_;
   output_ = output_is_terminal ? STDOUT_FILENO : owned_;
   take_original_mode();
-  active_terminal.store(this);
 }
 
 HostTerminal::HostTerminal(int input, int output) : input_(input), output_(output) {
   take_original_mode();
-  active_terminal.store(this);
 }
 
 HostTerminal::~HostTerminal() {
   restore();
-  HostTerminal* self = this;
-  active_terminal.compare_exchange_strong(self, nullptr);
   if (owned_ >= 0) ::close(owned_);
 }
 
@@ -94,14 +89,8 @@ void HostTerminal::flush() {
 }
 
 void HostTerminal::write_all(const char* bytes, std::size_t size) const {
-  if (output_ < 0) return;
-  while (size > 0) {
-    const ssize_t written = ::write(output_, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  if (output_ >= 0)
+    (void)write_fully(output_, {reinterpret_cast<const std::uint8_t*>(bytes), size});
 }
 
 void HostTerminal::set_mode(Mode mode) {
@@ -154,8 +143,7 @@ std::optional<CursorPosition> HostTerminal::query_cursor() {
 
 void HostTerminal::restore() {
   if (restored_.exchange(true)) return;
-  write_all(buffer_.data(), used_);
-  used_ = 0;
+  flush();
   const std::uint8_t changes = changes_.load(std::memory_order_relaxed);
   // Resetting the scroll region homes the cursor: it is saved and put back.
   constexpr std::string_view kWholeScreen =
@@ -170,10 +158,6 @@ void HostTerminal::restore() {
   if (changes & cursor_shape) write_all(kDefaultShape.data(), kDefaultShape.size());
   if (changes & cursor_hidden) write_all(kVisible.data(), kVisible.size());
   if (have_original_) tcsetattr(input_, TCSANOW, &original_);
-}
-
-void HostTerminal::restore_active() {
-  if (HostTerminal* terminal = active_terminal.load()) terminal->restore();
 }
 
 }  // namespace routecut

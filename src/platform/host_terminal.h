@@ -77,8 +77,6 @@ class HostTerminal {
   // handler: it only uses write(2) and tcsetattr(3) on memory that is
   // never freed while the terminal exists.
   void restore();
-  // Restores the terminal that exists now, if any; for signal handlers.
-  static void restore_active();
 
  private:
   static constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
