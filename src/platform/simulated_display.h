@@ -23,7 +23,7 @@ class SimulatedDisplay : public Display {
   void clear_rows(int top, int bottom) override;
   void set_cursor(CursorPosition position) override;
   void set_cursor_shape(CursorShape shape) override;
-  void flush() override { ++flushes_; }
+  void flush() override {}
 
   // What a row shows, all W bytes, and without its trailing blanks.
   [[nodiscard]] std::string row(int row) const;
@@ -39,7 +39,6 @@ class SimulatedDisplay : public Display {
   [[nodiscard]] int starts() const { return starts_; }
   [[nodiscard]] int scrolls() const { return scrolls_; }
   [[nodiscard]] int puts() const { return puts_; }
-  [[nodiscard]] int flushes() const { return flushes_; }
 
   static constexpr std::uint8_t kNormal = 7;
 
@@ -61,7 +60,6 @@ class SimulatedDisplay : public Display {
   int starts_ = 0;
   int scrolls_ = 0;
   int puts_ = 0;
-  int flushes_ = 0;
 };
 
 }  // namespace routecut

@@ -41,7 +41,6 @@ bool SimulatedKeyboard::key_waiting() {
 }
 
 void SimulatedKeyboard::idle() {
-  ++idles_;
   if (on_idle) on_idle();
   if (script_.empty() && buffer_.empty()) throw std::runtime_error("keyboard script used up");
   if (!script_.empty() && std::holds_alternative<Gap>(script_.front())) script_.pop_front();

@@ -56,7 +56,6 @@ class SimulatedKeyboard : public Keyboard {
 
   void set_shift(std::uint8_t shift) { shift_ = shift; }
   [[nodiscard]] bool in_line_input() const { return in_line_input_; }
-  [[nodiscard]] int idles() const { return idles_; }
 
   [[nodiscard]] bool enhanced() override { return enhanced_; }
   std::optional<Key> take_key() override;
@@ -80,7 +79,6 @@ class SimulatedKeyboard : public Keyboard {
   KeyInterception* interception_ = nullptr;
   std::uint8_t shift_ = 0;
   bool in_line_input_ = false;
-  int idles_ = 0;
 };
 
 }  // namespace routecut

@@ -58,12 +58,6 @@ void SimulatedMachine::add_drive(char letter, std::uint32_t free_bytes) {
   files_.add_drive(letter, free_bytes);
 }
 
-void SimulatedMachine::set_current_drive(char letter) {
-  const std::uint8_t number = drive_letter_number(letter);
-  if (files_.drive(number) == nullptr) throw std::invalid_argument("no such drive");
-  current_drive_ = number;
-}
-
 void SimulatedMachine::set_current_directory(char letter, std::string_view directory) {
   SimulatedDrive* drive = files_.drive(drive_letter_number(letter));
   if (drive == nullptr) throw std::invalid_argument("no such drive");

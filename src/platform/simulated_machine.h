@@ -43,7 +43,6 @@ class SimulatedMachine : public Dos {
 
   // Drives, given by letter.
   void add_drive(char letter, std::uint32_t free_bytes = SimulatedFileSystem::kPlentyOfSpace);
-  void set_current_drive(char letter);
   // "WORK\NET" below the root, "" for the root; the directory is made when missing.
   void set_current_directory(char letter, std::string_view directory);
   // Writes that would take more than this fall short ("disk full").
