@@ -31,6 +31,10 @@ void Console::show_line(std::string_view text) {
   const int used = on_screen ? screen_->used_columns() : redirected_.used_columns();
   const int width = on_screen ? screen_->width() : RedirectedOutput::kWidth;
   if (used != 0 && static_cast<int>(text.size()) > width - used) console_new_line();
+  if (output_redirected_) {
+    redirected_.write_line(text);
+    return;
+  }
   console_write(text);
   console_new_line();
 }

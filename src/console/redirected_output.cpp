@@ -1,6 +1,7 @@
 #include "console/redirected_output.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/dos.h"
@@ -54,6 +55,23 @@ void RedirectedOutput::write(std::string_view text) {
 
 void RedirectedOutput::new_line() {
   write_bytes(kLineEnd);
+  column_ = 1;
+}
+
+void RedirectedOutput::write_line(std::string_view text) {
+  // Only a carriage return or a line feed would change the bytes; the column
+  // is 1 after the line end whatever the text held.
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (text.size() + kLineEnd.size() > line_.size() ||
+      length_before(bytes, text.size(), [](auto byte) { return (byte == '\r') | (byte == '\n'); }) <
+          text.size()) {
+    write(text);
+    new_line();
+    return;
+  }
+  std::memcpy(line_.data(), text.data(), text.size());
+  std::memcpy(line_.data() + text.size(), kLineEnd.data(), kLineEnd.size());
+  write_bytes({reinterpret_cast<const char*>(line_.data()), text.size() + kLineEnd.size()});
   column_ = 1;
 }
 

@@ -4,6 +4,8 @@
 // ignored.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace routecut {
@@ -19,6 +21,8 @@ class RedirectedOutput {
 
   void write(std::string_view text);
   void new_line();
+  // write, then new_line.
+  void write_line(std::string_view text);
   [[nodiscard]] int used_columns() const { return column_ - 1; }
 
  private:
@@ -26,6 +30,7 @@ class RedirectedOutput {
 
   Dos& dos_;
   int column_ = 1;
+  std::array<std::uint8_t, 256> line_{};  // a short line and its line end, to go out in one write
 };
 
 }  // namespace routecut

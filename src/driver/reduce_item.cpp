@@ -14,7 +14,7 @@ constexpr const char* kBlank = " ";
 
 }  // namespace
 
-void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
+[[gnu::flatten]] void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
   check_break();

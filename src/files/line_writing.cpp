@@ -37,9 +37,19 @@ void append(Dos& dos, ChannelTable& table, ChannelRecord& record,
 
 void write_line(Dos& dos, ChannelTable& table, std::int16_t channel, std::string_view text) {
   ChannelRecord& record = open_channel(table, channel, ChannelMode::output, error::kBadFileMode);
-  append(dos, table, record,
-         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  append(dos, table, record, kLineEnd);
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::size_t room = record.buffer_size - record.write_position;
+  if (bytes.size() + kLineEnd.size() <= room) {
+    // The whole line fits behind what the buffer holds: nothing to flush.
+    std::uint8_t* const at = record.buffer.data() + record.write_position;
+    std::memcpy(at, bytes.data(), bytes.size());
+    std::memcpy(at + bytes.size(), kLineEnd.data(), kLineEnd.size());
+    record.write_position =
+        static_cast<std::uint16_t>(record.write_position + bytes.size() + kLineEnd.size());
+  } else {
+    append(dos, table, record, bytes);
+    append(dos, table, record, kLineEnd);
+  }
   // The carriage return of the line end leaves the column at 0, whatever the
   // text held; with an unlimited line width nothing else reads it.
   record.column = 0;

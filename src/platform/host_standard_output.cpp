@@ -16,14 +16,9 @@ HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
   buffer_.resize(capacity_);
 }
 
-void HostStandardOutput::put(std::span<const std::uint8_t> bytes) {
+void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
   if (immediate_) {
     write_fully(fd_, bytes);
-    return;
-  }
-  if (held_ + bytes.size() <= capacity_) {
-    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
-    held_ += bytes.size();
     return;
   }
   while (!bytes.empty()) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -25,10 +26,20 @@ class HostStandardOutput {
   HostStandardOutput& operator=(const HostStandardOutput&) = delete;
   ~HostStandardOutput() { flush(); }
 
-  void put(std::span<const std::uint8_t> bytes);
+  void put(std::span<const std::uint8_t> bytes) {
+    if (immediate_ || held_ + bytes.size() > capacity_) {
+      put_past_buffer(bytes);
+      return;
+    }
+    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+  }
   void flush();
 
  private:
+  // put, on a terminal or when the bytes do not fit in the buffer.
+  void put_past_buffer(std::span<const std::uint8_t> bytes);
+
   int fd_;
   bool immediate_;
   std::size_t capacity_;

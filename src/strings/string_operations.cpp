@@ -14,15 +14,6 @@ StringStore& result_store(const StringOperand& a, const StringOperand& b) {
   return a.store() != nullptr ? *a.store() : *b.store();
 }
 
-// A new value holding `length` bytes of `s` from `offset` on; consumes `s`.
-StringValue copy_part(StringOperand& s, std::size_t offset, std::size_t length) {
-  StringValue result(*s.store(), length);
-  // The operand's bytes are looked up after the allocation, which may move them.
-  std::memcpy(result.bytes().data(), s.view().data() + offset, length);
-  s.consume();
-  return result;
-}
-
 }  // namespace
 
 std::int16_t string_length(const StringOperand& s) {
@@ -31,15 +22,14 @@ std::int16_t string_length(const StringOperand& s) {
 
 StringValue string_left(StringOperand s, std::int16_t n) {
   if (n < 0) raise_error(error::kIllegalFunctionCall);
-  return copy_part(s, 0, std::min<std::size_t>(static_cast<std::size_t>(n), s.length()));
+  return s.part(0, std::min<std::size_t>(static_cast<std::size_t>(n), s.length()));
 }
 
 StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n) {
   if (n < 0 || start < 1) raise_error(error::kIllegalFunctionCall);
   const auto offset = static_cast<std::size_t>(start - 1);
-  if (offset >= s.length()) return copy_part(s, 0, 0);
-  return copy_part(s, offset,
-                   std::min<std::size_t>(static_cast<std::size_t>(n), s.length() - offset));
+  if (offset >= s.length()) return s.part(0, 0);
+  return s.part(offset, std::min<std::size_t>(static_cast<std::size_t>(n), s.length() - offset));
 }
 
 std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand pattern) {
@@ -65,7 +55,7 @@ std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand p
 StringValue string_rtrim(StringOperand s) {
   const std::string_view v = s.view();
   const std::size_t last = v.find_last_not_of(' ');
-  return copy_part(s, 0, last == std::string_view::npos ? 0 : last + 1);
+  return s.part(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 StringValue string_concat(StringOperand a, StringOperand b) {
@@ -97,8 +87,17 @@ std::strong_ordering string_compare(StringOperand a, StringOperand b) {
 
 void string_assign(StringVariable& variable, StringValue&& value) {
   StringStore& store = *variable.store_;
-  store.release(variable.slot_);
-  variable.slot_ = value.slot_;
+  if (value.source_ == &variable) {
+    // A part of the variable's own value: its space is cut down in place.
+    store.unreserve(value.length_);
+    --variable.parts_;
+    variable.slot_ = store.keep_part(variable.slot_, value.offset_, value.length_);
+  } else {
+    if (value.source_ != nullptr) value.take_own_copy();
+    store.release(variable.slot_);
+    variable.slot_ = value.slot_;
+  }
+  assert(variable.parts_ == 0);
   value.held_ = false;
   value.slot_ = StringStore::kEmptySlot;
   store.remove_intermediate();
@@ -107,8 +106,7 @@ void string_assign(StringVariable& variable, StringValue&& value) {
 void string_assign(StringVariable& variable, const StringVariable& other) {
   if (&variable == &other) return;
   // The copy is made before the old value goes, as with any other value.
-  StringOperand source(other);
-  string_assign(variable, copy_part(source, 0, source.length()));
+  string_assign(variable, StringValue(other, 0, other.view().size()));
 }
 
 }  // namespace routecut

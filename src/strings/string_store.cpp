@@ -13,14 +13,17 @@ void StringStore::refuse_intermediate() {
   raise_error(error::kStringFormulaTooComplex);
 }
 
-StringStore::Slot StringStore::allocate_making_room(std::size_t length) {
-  if (live_bytes_ + length > arena_.size()) raise_error(error::kOutOfStringSpace);
+void StringStore::refuse_space() {
+  raise_error(error::kOutOfStringSpace);
+}
+
+StringStore::Slot StringStore::place_making_room(std::size_t length) {
   if (top_ + length > arena_.size()) compact();
   if (free_head_ == kEmptySlot) {
     free_head_ = static_cast<Slot>(descriptors_.size());
     descriptors_.push_back({kEmptySlot, 0});
   }
-  return allocate(length);
+  return place(length);
 }
 
 void StringStore::compact() {

@@ -4,7 +4,10 @@
 // so the arena can be compacted: when a request does not fit behind the last
 // value, the live values slide down over the space of released ones, and only
 // when the live bytes and the request together exceed the capacity is the
-// request refused with "Out of string space".
+// request refused with "Out of string space". Live bytes are counted per
+// value: a value that shares the bytes of another (a part of a variable's
+// value, see string_value.h) is counted as the copy it stands for, so the store
+// refuses exactly the requests that copying every value would.
 #pragma once
 
 #include <cstddef>
@@ -35,17 +38,8 @@ class StringStore {
   // Space for a value of `length` bytes (0 to 32767); raises 14 when the live
   // values leave no room even after compaction.
   Slot allocate(std::size_t length) {
-    if (length == 0) return kEmptySlot;
-    // Live values all lie below the top, so room behind it is room enough.
-    if (top_ + length > arena_.size() || free_head_ == kEmptySlot) [[unlikely]] {
-      return allocate_making_room(length);
-    }
-    const Slot slot = free_head_;
-    free_head_ = descriptors_[slot].offset;
-    descriptors_[slot] = {static_cast<std::uint32_t>(top_), static_cast<std::uint32_t>(length)};
-    top_ += length;
-    live_bytes_ += length;
-    return slot;
+    reserve(length);
+    return place(length);
   }
 
   void release(Slot slot) {
@@ -56,6 +50,32 @@ class StringStore {
     if (d.offset + d.length == top_) top_ = d.offset;
     d = {free_head_, 0};
     free_head_ = slot;
+  }
+
+  // Raises 14 when a new value of `length` bytes would not fit beside the live ones.
+  void require_room(std::size_t length) const {
+    if (live_bytes_ + length > arena_.size() && length > 0) [[unlikely]] refuse_space();
+  }
+  // Counts `length` bytes as live without placing them, or takes them back.
+  void reserve(std::size_t length) {
+    require_room(length);
+    live_bytes_ += length;
+  }
+  void unreserve(std::size_t length) { live_bytes_ -= length; }
+
+  // The slot keeps only `length` of its bytes from `offset` on; the others are
+  // released. Gives the slot, or kEmptySlot when nothing is kept.
+  Slot keep_part(Slot slot, std::size_t offset, std::size_t length) {
+    if (length == 0) {
+      release(slot);
+      return kEmptySlot;
+    }
+    Descriptor& d = descriptors_[slot];
+    live_bytes_ -= d.length - length;
+    const std::size_t end = d.offset + offset + length;
+    if (d.offset + d.length == top_) top_ = end;
+    d = {static_cast<std::uint32_t>(d.offset + offset), static_cast<std::uint32_t>(length)};
+    return slot;
   }
 
   [[nodiscard]] std::string_view view(Slot slot) const {
@@ -80,6 +100,22 @@ class StringStore {
     release(slot);
     --intermediates_;
   }
+  // Raises what making an intermediate value of `length` bytes would raise now:
+  // 16 for the 21st, else 14 when it does not fit.
+  void require_intermediate_room(std::size_t length) const {
+    if (intermediates_ == kMaxIntermediateValues) refuse_intermediate();
+    require_room(length);
+  }
+  // Counts an intermediate value of `length` bytes that has no space of its own.
+  void reserve_intermediate(std::size_t length) {
+    require_intermediate_room(length);
+    live_bytes_ += length;
+    ++intermediates_;
+  }
+  void unreserve_intermediate(std::size_t length) {
+    live_bytes_ -= length;
+    --intermediates_;
+  }
   // A value outside variables becomes a variable's.
   void remove_intermediate() { --intermediates_; }
 
@@ -95,9 +131,24 @@ class StringStore {
   };
 
   [[noreturn]] static void refuse_intermediate();
-  // allocate, once the space behind the top or the free slots have run out:
+  [[noreturn]] static void refuse_space();
+
+  // A slot for `length` bytes already counted as live.
+  Slot place(std::size_t length) {
+    if (length == 0) return kEmptySlot;
+    // Live values all lie below the top, so room behind it is room enough.
+    if (top_ + length > arena_.size() || free_head_ == kEmptySlot) [[unlikely]] {
+      return place_making_room(length);
+    }
+    const Slot slot = free_head_;
+    free_head_ = descriptors_[slot].offset;
+    descriptors_[slot] = {static_cast<std::uint32_t>(top_), static_cast<std::uint32_t>(length)};
+    top_ += length;
+    return slot;
+  }
+  // place, once the space behind the top or the free slots have run out:
   // compacts the arena or adds a slot first.
-  Slot allocate_making_room(std::size_t length);
+  Slot place_making_room(std::size_t length);
   void compact();
 
   std::vector<std::uint8_t> arena_;

@@ -5,8 +5,16 @@
 // an operation consumes it or it is destroyed. A StringVariable holds a value
 // of its own for as long as it lives. Fixed texts of the program are plain
 // string_views and never live in the store.
+//
+// A value cut from another (its left part, its middle, its trimmed text) is
+// counted in the store as the copy it stands for, but is not copied: cut from
+// an intermediate value, that value's space is cut down in place; cut from a
+// variable, it shows the variable's bytes until it is stored, and becomes the
+// variable's new value in place when stored back into the same variable. A
+// variable must not be assigned while a part of it is still unstored.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,6 +22,8 @@
 #include "strings/string_store.h"
 
 namespace routecut {
+
+class StringVariable;
 
 class StringValue {
  public:
@@ -23,23 +33,39 @@ class StringValue {
   // A new intermediate value holding a copy of `text`, which must lie outside
   // the store (a buffer, a fixed text).
   StringValue(StringStore& store, std::string_view text);
+  // The value of `length` bytes of the variable's value from `offset` on.
+  StringValue(const StringVariable& source, std::size_t offset, std::size_t length);
   StringValue(StringValue&& other) noexcept;
   StringValue(const StringValue&) = delete;
   StringValue& operator=(const StringValue&) = delete;
   StringValue& operator=(StringValue&&) = delete;
   ~StringValue() {
-    if (held_) store_->release_intermediate(slot_);
+    if (held_) release();
   }
 
-  [[nodiscard]] std::string_view view() const { return store_->view(slot_); }
-  [[nodiscard]] std::span<std::uint8_t> bytes() { return store_->bytes(slot_); }
+  [[nodiscard]] std::string_view view() const;
+  // The bytes of a new value, to fill in; never those of a part of a variable.
+  [[nodiscard]] std::span<std::uint8_t> bytes() {
+    assert(source_ == nullptr);
+    return store_->bytes(slot_);
+  }
   [[nodiscard]] StringStore& store() const { return *store_; }
 
+  // The value of `length` of this value's bytes from `offset` on; consumes this value.
+  [[nodiscard]] StringValue part(std::size_t offset, std::size_t length) &&;
+
  private:
-  friend void string_assign(class StringVariable& variable, StringValue&& value);
+  friend void string_assign(StringVariable& variable, StringValue&& value);
+
+  void release();
+  // A part of a variable gets space and bytes of its own.
+  void take_own_copy();
 
   StringStore* store_;
-  StringStore::Slot slot_;
+  StringStore::Slot slot_ = StringStore::kEmptySlot;  // own space; none for a part of a variable
+  const StringVariable* source_ = nullptr;            // the variable it is a part of
+  std::size_t offset_ = 0;                            // where in the variable's value
+  std::size_t length_ = 0;                            // the length of a part of a variable
   bool held_ = true;  // false once moved from or taken by a variable
 };
 
@@ -48,18 +74,28 @@ class StringVariable {
   explicit StringVariable(StringStore& store) : store_(&store) {}
   StringVariable(const StringVariable&) = delete;
   StringVariable& operator=(const StringVariable&) = delete;
-  ~StringVariable() { store_->release(slot_); }
+  ~StringVariable() {
+    assert(parts_ == 0);
+    store_->release(slot_);
+  }
 
   [[nodiscard]] std::string_view view() const { return store_->view(slot_); }
   [[nodiscard]] StringStore& store() const { return *store_; }
 
  private:
+  friend class StringValue;
   friend void string_assign(StringVariable& variable, StringValue&& value);
   friend void string_assign(StringVariable& variable, const StringVariable& other);
 
   StringStore* store_;
   StringStore::Slot slot_ = StringStore::kEmptySlot;
+  mutable int parts_ = 0;  // unstored values that show this variable's bytes
 };
+
+inline std::string_view StringValue::view() const {
+  if (source_ != nullptr) return {source_->view().data() + offset_, length_};
+  return store_->view(slot_);
+}
 
 // What a string operation reads: a variable, an intermediate value (which the
 // operation consumes) or a fixed text. Its bytes are looked up afresh each
@@ -80,6 +116,9 @@ class StringOperand {
   }
   [[nodiscard]] std::size_t length() const { return view().size(); }
   [[nodiscard]] StringStore* store() const { return store_; }
+  // The value of `length` of the operand's bytes from `offset` on; consumes
+  // an intermediate operand. The operand must live in a store.
+  [[nodiscard]] StringValue part(std::size_t offset, std::size_t length);
   // Releases an intermediate operand once the operation has used it.
   void consume() {
     if (value_ != nullptr) release_value();
