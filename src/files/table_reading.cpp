@@ -19,6 +19,7 @@ namespace {
 constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kBlank = 0x20;
@@ -48,6 +49,17 @@ class RawText {
       bytes += n;
       length -= n;
     }
+  }
+
+  // The value of a raw text that the unquoted scan gathered, which holds no
+  // comma: unless it begins with spacing (a tab, or the blanks of a line joined
+  // by a lone line feed), after which a quote may follow, it is the raw text
+  // less its end blanks.
+  StringValue unquoted_value() {
+    if (gathered_ || count_ == 0 || area_[0] == kTab || area_[0] == kBlank) return value();
+    std::size_t length = count_;
+    while (length > 0 && area_[length - 1] == kBlank) --length;
+    return {store_, std::string_view(reinterpret_cast<const char*>(area_.data()), length)};
   }
 
   // The item's value as a new string value.
@@ -214,19 +226,19 @@ StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
     raw.add(byte);
     scan_quoted(dos, record, raw);
     finish_item(dos, record);
-  } else {
-    switch (scan_unquoted(dos, record, raw, byte)) {
-      case ScanEnd::comma:
-        break;
-      case ScanEnd::carriage_return:
-        finish_line(dos, record);
-        break;
-      case ScanEnd::end_of_data:
-        finish_item(dos, record);
-        break;
-    }
+    return raw.value();
   }
-  return raw.value();
+  switch (scan_unquoted(dos, record, raw, byte)) {
+    case ScanEnd::comma:
+      break;
+    case ScanEnd::carriage_return:
+      finish_line(dos, record);
+      break;
+    case ScanEnd::end_of_data:
+      finish_item(dos, record);
+      break;
+  }
+  return raw.unquoted_value();
 }
 
 }  // namespace routecut
