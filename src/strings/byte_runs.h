@@ -2,6 +2,7 @@
 // of table items and of console text spend most of their time in such runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -16,21 +17,30 @@ using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
 
 // The number of bytes from `bytes` on before the first one that `is_stop`
 // marks, or `available` when none does. Given a ByteBlock, `is_stop` gives
-// the block of its marks; given one byte, whether it is a stop.
+// the block of its marks.
 template <typename IsStop>
 std::size_t length_before(const std::uint8_t* bytes, std::size_t available, IsStop is_stop) {
   using Halves = std::array<std::uint64_t, 2>;
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  // The position in a block of its first mark, or the block's size when it has none.
+  const auto first_mark = [&is_stop](const ByteBlock& block) -> std::size_t {
+    const auto marks = std::bit_cast<Halves>(is_stop(block));
+    if (marks[0] != 0) return static_cast<std::size_t>(std::countr_zero(marks[0])) / 8;
+    if (marks[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(marks[1])) / 8;
+    return sizeof(ByteBlock);
+  };
   std::size_t at = 0;
   for (; at + sizeof(ByteBlock) <= available; at += sizeof(ByteBlock)) {
     ByteBlock block;
     std::memcpy(&block, bytes + at, sizeof block);
-    const auto marks = std::bit_cast<Halves>(is_stop(block));
-    if (marks[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(marks[0])) / 8;
-    if (marks[1] != 0) return at + 8 + static_cast<std::size_t>(std::countr_zero(marks[1])) / 8;
+    const std::size_t mark = first_mark(block);
+    if (mark < sizeof(ByteBlock)) return at + mark;
   }
-  while (at < available && !is_stop(bytes[at])) ++at;
-  return at;
+  if (at == available) return at;
+  // The last few bytes, in a block of their own; the marks past them do not count.
+  ByteBlock tail{};
+  std::memcpy(&tail, bytes + at, available - at);
+  return std::min(available, at + first_mark(tail));
 }
 
 }  // namespace routecut

@@ -1,6 +1,5 @@
 #include "strings/string_value.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -8,7 +7,7 @@ namespace routecut {
 
 StringValue::StringValue(StringStore& store, std::string_view text)
     : StringValue(store, text.size()) {
-  std::copy(text.begin(), text.end(), bytes().begin());
+  if (!text.empty()) std::memcpy(bytes().data(), text.data(), text.size());
 }
 
 StringValue::StringValue(const StringVariable& source, std::size_t offset, std::size_t length)
