@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace routecut {
 
 // Sixteen bytes compared at once; a comparison gives a block whose bytes are
@@ -20,14 +24,21 @@ using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
 // the block of its marks.
 template <typename IsStop>
 std::size_t length_before(const std::uint8_t* bytes, std::size_t available, IsStop is_stop) {
-  using Halves = std::array<std::uint64_t, 2>;
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
   // The position in a block of its first mark, or the block's size when it has none.
   const auto first_mark = [&is_stop](const ByteBlock& block) -> std::size_t {
+#if defined(__SSE2__)
+    // One bit a byte: the top bit of each of its marks.
+    const auto marks =
+        static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(is_stop(block))));
+    return static_cast<std::size_t>(std::countr_zero(marks | 0x10000U));
+#else
+    using Halves = std::array<std::uint64_t, 2>;
     const auto marks = std::bit_cast<Halves>(is_stop(block));
     if (marks[0] != 0) return static_cast<std::size_t>(std::countr_zero(marks[0])) / 8;
     if (marks[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(marks[1])) / 8;
     return sizeof(ByteBlock);
+#endif
   };
   std::size_t at = 0;
   for (; at + sizeof(ByteBlock) <= available; at += sizeof(ByteBlock)) {
