@@ -11,7 +11,9 @@ namespace routecut {
 
 // Writes out the bytes waiting in the buffer of an output channel and empties
 // it. Before the channel's first write the file is cut to nothing, so a file
-// that existed keeps none of its old contents.
+// that existed keeps none of its old contents. The system may go on writing
+// the bytes while the run goes on; the outcome is taken by settle_channel,
+// which every later use of the channel's handle calls first.
 //
 // Raises 61 "Disk full" when the system takes fewer bytes than asked, after
 // closing the channel and removing it from the table; 70 "Permission denied"
@@ -23,5 +25,10 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record);
 // buffer, with the failures of flush_channel.
 void write_to_channel(Dos& dos, ChannelTable& table, ChannelRecord& record,
                       std::span<const std::uint8_t> bytes);
+
+// Takes the outcome of a write the system has under way for the channel, if
+// any: its failure raises the error of flush_channel, reported at the step
+// that handed the write over.
+void settle_channel(Dos& dos, ChannelTable& table, ChannelRecord& record);
 
 }  // namespace routecut

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "errors/run_time_error.h"
+#include "errors/stop_state.h"
 #include "platform/dos.h"
 
 namespace routecut {
@@ -34,6 +36,13 @@ struct ChannelRecord {
   std::uint8_t line_width = kUnlimitedLineWidth;
   std::array<std::uint8_t, kChannelBufferSize> buffer{};
   std::string full_path;
+  // output: a buffer's bytes that the system is writing behind the run, and
+  // the step of the run that handed them over, where their failure belongs.
+  struct WriteUnderWay {
+    std::uint16_t size = 0;
+    FailureAddress step;
+  };
+  std::optional<WriteUnderWay> write_under_way;
 };
 
 class ChannelTable {
@@ -60,8 +69,15 @@ class ChannelTable {
     }
   }
 
+  // The step of the run now going on, where a failure is reported. A write
+  // left under way keeps the step it was handed over in.
+  [[nodiscard]] FailureAddress& current_step() const { return *current_step_; }
+  void follow_steps_of(FailureAddress& current_step) { current_step_ = &current_step; }
+
  private:
   std::array<std::unique_ptr<ChannelRecord>, kMaxChannel + 1> slots_;
+  FailureAddress own_step_;  // for a table that follows no run
+  FailureAddress* current_step_ = &own_step_;
 };
 
 // The record of an open channel of the wanted mode. Raises 52 for a channel

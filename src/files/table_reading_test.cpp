@@ -63,7 +63,7 @@ TEST_F(TableReadingTest, BytesBecomeItems) {
       {"a\nb\nc", {"abc"}},
       {"a\nb,c\n", {"ab", "c"}},
       {"x\n\ry\r\n", {"xy"}},
-      {"x\n\n\r\ny\r\n", {"xy"}},  // the carriage return after line feeds goes with them
+      {"x\n\n\r\ny\r\n", {"xy"}},            // the carriage return after line feeds goes with them
       {"\n  BGP table\r\n", {"BGP table"}},  // blanks after a first line feed are leading blanks
       {"a,,b,\r\n", {"a", "", "b", ""}},
       {"a,   b\r\n", {"a", "b"}},

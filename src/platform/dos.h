@@ -121,6 +121,19 @@ class Dos {
   // Function 40h: the value is the number of bytes written; a write of zero
   // bytes cuts the file at its current position.
   virtual DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) = 0;
+  // A write of one or more bytes that the system may finish while the program
+  // goes on; a service of the host, not of the old system. The bytes are taken
+  // at once. Gives the outcome when the write was made at once, or nothing
+  // while it is under way; then write_outcome gives it, and must be asked
+  // before the handle is used again. Standard output given in between is held
+  // back, and dropped when the write fails or falls short: a program that met
+  // the failure at once would never have given it.
+  virtual std::optional<DosResult> write_behind(DosHandle handle,
+                                                std::span<const std::uint8_t> bytes) {
+    return write(handle, bytes);
+  }
+  // The outcome of the write under way on the handle, as write would give it.
+  virtual DosResult write_outcome(DosHandle /*handle*/) { return {}; }
   // Function 42h, from the end with offset 0.
   virtual DosResult seek_end(DosHandle handle) = 0;
   // Function 3Eh.

@@ -333,6 +333,32 @@ DosResult SimulatedMachine::write(DosHandle handle, std::span<const std::uint8_t
   });
 }
 
+std::optional<DosResult> SimulatedMachine::write_behind(DosHandle handle,
+                                                        std::span<const std::uint8_t> bytes) {
+  const OpenHandle* entry = handle_of(handle);
+  if (!writes_behind_ || entry == nullptr || entry->node->is_device()) return write(handle, bytes);
+  writes_under_way_[handle] = {{bytes.begin(), bytes.end()}, console_->bytes.size()};
+  return std::nullopt;
+}
+
+DosResult SimulatedMachine::write_outcome(DosHandle handle) {
+  const auto under_way = writes_under_way_.find(handle);
+  if (under_way == writes_under_way_.end()) throw std::logic_error("no write under way");
+  const WriteBehind behind = std::move(under_way->second);
+  writes_under_way_.erase(under_way);
+  // A critical error does not come back: the handler raises from inside write.
+  const auto drop_later_output = [&] { console_->bytes.resize(behind.output_before); };
+  DosResult result;
+  try {
+    result = write(handle, behind.bytes);
+  } catch (...) {
+    drop_later_output();
+    throw;
+  }
+  if (result.failed() || result.value < behind.bytes.size()) drop_later_output();
+  return result;
+}
+
 DosResult SimulatedMachine::seek_end(DosHandle handle) {
   return perform(SimulatedCall::seek_end, handle, path_of(handle), 0, [&] {
     OpenHandle* entry = handle_of(handle);
