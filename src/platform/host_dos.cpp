@@ -159,6 +159,29 @@ DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) 
   return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
 }
 
+std::optional<DosResult> HostDos::write_behind(DosHandle handle,
+                                               std::span<const std::uint8_t> bytes) {
+  HostHandle* host = find(handle);
+  if (host == nullptr || !host->regular_file() || bytes.empty() ||
+      bytes.size() > kLargestTransfer || standard_output_.immediate()) {
+    return write(handle, bytes);
+  }
+  write_behind_.start(*host, bytes);
+  standard_output_.hold_for(write_behind_);
+  return std::nullopt;
+}
+
+DosResult HostDos::write_outcome(DosHandle handle) {
+  const HostHandle* host = find(handle);
+  const bool written_whole = write_behind_.succeeds();
+  const HostIo io = write_behind_.finish();
+  standard_output_.release(written_whole);
+  if (io.error != 0) {
+    return fail(io.error, host != nullptr && host->character_device());
+  }
+  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
+}
+
 DosResult HostDos::seek_end(DosHandle handle) {
   HostHandle* host = find(handle);
   if (host == nullptr) {

@@ -21,6 +21,11 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
     write_fully(fd_, bytes);
     return;
   }
+  settle_hold();
+  if (dropping_) {
+    held_ = mark_;
+    return;
+  }
   while (!bytes.empty()) {
     if (held_ == capacity_) flush();
     const std::size_t take = std::min(capacity_ - held_, bytes.size());
@@ -31,8 +36,19 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
 }
 
 void HostStandardOutput::flush() {
-  write_fully(fd_, std::span(buffer_).first(held_));
+  settle_hold();
+  write_fully(fd_, std::span(buffer_).first(dropping_ ? mark_ : held_));
   held_ = 0;
+  mark_ = 0;
+}
+
+void HostStandardOutput::settle_hold() {
+  if (awaited_ == nullptr || dropping_) return;
+  if (awaited_->succeeds()) {
+    awaited_ = nullptr;
+  } else {
+    dropping_ = true;
+  }
 }
 
 }  // namespace routecut
