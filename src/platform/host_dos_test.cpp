@@ -387,5 +387,38 @@ TEST_F(HostDosTest, AFullDiskCutsAWriteShortWithoutAnError) {
   EXPECT_EQ(std::filesystem::file_size(folder.at("FULL/BIG.TXT")), first.value);
 }
 
+TEST_F(HostDosTest, AWriteBehindGivesTheOutcomeAWriteWouldAndTakesBackTheOutputGivenMeanwhile) {
+  HostTestTmpfs disk(folder.at("FULL"), "size=32k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "mounting a tmpfs needs root";
+  }
+  const HostTestPipe output;
+  std::string shown_before_failure;
+  std::size_t written = 0;
+  {
+    HostDos behind{folder.path(), {STDIN_FILENO, output.write_end.get(), STDERR_FILENO}};
+    const DosResult created = behind.create("C:\\FULL\\BIG.TXT");
+    ASSERT_FALSE(created.failed());
+    const std::vector<std::uint8_t> block(512, 'x');
+    for (int i = 0;; ++i) {
+      ASSERT_LT(i, 100) << "the disk never filled";
+      ASSERT_FALSE(behind.write_behind(created.value, block).has_value());
+      const std::string mark = std::to_string(i) + ";";
+      behind.write(kStandardOutput, std::span(reinterpret_cast<const std::uint8_t*>(mark.data()),
+                                              mark.size()));
+      const DosResult outcome = behind.write_outcome(created.value);
+      ASSERT_FALSE(outcome.failed());
+      written += outcome.value;
+      if (outcome.value < block.size()) break;
+      shown_before_failure += mark;
+    }
+    EXPECT_FALSE(behind.close(created.value).failed());
+    behind.flush_standard_output();
+  }
+  // The mark given after the short write began never went out.
+  EXPECT_EQ(output.drain(), shown_before_failure);
+  EXPECT_EQ(std::filesystem::file_size(folder.at("FULL/BIG.TXT")), written);
+}
+
 }  // namespace
 }  // namespace routecut

@@ -125,12 +125,17 @@ TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
   disk.folder().write("ROUTES.TXT", table.listing);
   const RunResult result = run_routecut(disk.folder().path(), "ROUTES.TXT\r");
   EXPECT_EQ(result.exit_code, 255);
-  const std::string tail = result.standard_output.substr(result.standard_output.rfind("\r\n\r\n"));
-  EXPECT_EQ(tail.substr(0, 13), "\r\n\r\nDisk full");
   const std::string written = disk.folder().read("ROUTES.TXT");
   EXPECT_GT(written.size(), 0U);
   EXPECT_LT(written.size(), table.prefix_list.size());
   EXPECT_EQ(table.prefix_list.substr(0, written.size()), written);
+  // The block cut short was written when the line that overfilled the buffer
+  // came: the run stops in that line's write, with the lines before it shown.
+  const std::size_t block_end = (written.size() / 512 + 1) * 512;
+  const std::size_t shown = table.prefix_list.rfind("\r\n", block_end - 2) + 2;
+  EXPECT_EQ(result.standard_output,
+            kAsked + table.prefix_list.substr(0, shown) +
+                "\r\nDisk full in line No line number in module ROUTECUT at address 1A2F:0135\r\n");
   EXPECT_EQ(disk.folder().read("ROUTES.TX_"), table.listing);
 }
 
