@@ -12,6 +12,7 @@
 #include "platform/host_errors.h"
 #include "platform/host_paths.h"
 #include "platform/host_rename.h"
+#include "platform/host_worker.h"
 
 namespace routecut {
 namespace {
@@ -163,7 +164,8 @@ std::optional<DosResult> HostDos::write_behind(DosHandle handle,
                                                std::span<const std::uint8_t> bytes) {
   HostHandle* host = find(handle);
   if (host == nullptr || !host->regular_file() || bytes.empty() ||
-      bytes.size() > kLargestTransfer || standard_output_.immediate()) {
+      bytes.size() > kLargestTransfer || standard_output_.immediate() ||
+      !HostWorker::processors_to_spare()) {
     return write(handle, bytes);
   }
   write_behind_.start(*host, bytes);

@@ -55,7 +55,8 @@ class HostDos final : public Dos {
   DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
   // A regular file is written by a thread of its own while standard output
-  // is buffered; anything else, or on a terminal, at once.
+  // is buffered and the machine has processors to spare; anything else, or
+  // on a terminal, at once.
   std::optional<DosResult> write_behind(DosHandle handle,
                                         std::span<const std::uint8_t> bytes) override;
   DosResult write_outcome(DosHandle handle) override;

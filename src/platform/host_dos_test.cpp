@@ -402,14 +402,20 @@ TEST_F(HostDosTest, AWriteBehindGivesTheOutcomeAWriteWouldAndTakesBackTheOutputG
     const std::vector<std::uint8_t> block(512, 'x');
     for (int i = 0;; ++i) {
       ASSERT_LT(i, 100) << "the disk never filled";
-      ASSERT_FALSE(behind.write_behind(created.value, block).has_value());
       const std::string mark = std::to_string(i) + ";";
-      behind.write(kStandardOutput, std::span(reinterpret_cast<const std::uint8_t*>(mark.data()),
-                                              mark.size()));
-      const DosResult outcome = behind.write_outcome(created.value);
+      const auto show_mark = [&] {
+        behind.write(kStandardOutput,
+                     std::span(reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()));
+      };
+      // A write made at once (on a machine without processors to spare) has
+      // its outcome before anything more is shown.
+      const std::optional<DosResult> at_once = behind.write_behind(created.value, block);
+      if (!at_once) show_mark();
+      const DosResult outcome = at_once ? *at_once : behind.write_outcome(created.value);
       ASSERT_FALSE(outcome.failed());
       written += outcome.value;
       if (outcome.value < block.size()) break;
+      if (at_once) show_mark();
       shown_before_failure += mark;
     }
     EXPECT_FALSE(behind.close(created.value).failed());

@@ -96,10 +96,10 @@ bool HostReadAhead::refill(int fd, int& error) {
       return false;
     }
   }
-  if (!next_block_) {
+  if (!next_block_ && HostWorker::processors_to_spare()) {
     next_block_ = std::make_unique<NextBlock>();
   }
-  if (next_block_->take(block_, block_end_)) {
+  if (next_block_ && next_block_->take(block_, block_end_)) {
     held_ = block_.size();
   } else {
     block_.resize(kReadAheadBytes);
@@ -112,7 +112,7 @@ bool HostReadAhead::refill(int fd, int& error) {
   }
   next_ = 0;
   block_end_ += static_cast<off_t>(held_);
-  next_block_->start(fd, block_end_);
+  if (next_block_) next_block_->start(fd, block_end_);
   return true;
 }
 

@@ -5,7 +5,8 @@
 // that many bytes left, the rest of the file at its end, 0 after it. The end
 // is not remembered, so bytes added to the file later are still found.
 //
-// While the caller works through one block, a worker thread reads the next.
+// While the caller works through one block, a worker thread reads the next,
+// when the machine has processors to spare.
 // Only a whole block read that way is used; anything else (the end of the
 // file, a failure) is read again when the caller gets there, so that it is
 // met as a direct read would meet it.

@@ -1,6 +1,7 @@
 #include "platform/host_worker.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <csignal>
 #include <stdexcept>
@@ -8,18 +9,36 @@
 namespace routecut {
 namespace {
 
-// About a millisecond of spinning before the worker sleeps.
+// Tens of microseconds of spinning, then the processor is offered to other
+// threads between looks (the one waited for may need it: on a machine with
+// few processors it may be ready to run on this very one); after about a
+// millisecond without a job the worker sleeps.
+constexpr int kSpinsBeforeYielding = 1000;
 constexpr int kSpinsBeforeSleep = 20000;
 
-void pause() {
+void pause(int spins) {
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
+  if (spins < kSpinsBeforeYielding) {
+    __builtin_ia32_pause();
+    return;
+  }
 #endif
+  std::this_thread::yield();
 }
 
 }  // namespace
+
+bool HostWorker::processors_to_spare() {
+  // The program's thread, a reader and a writer, and one for the rest of the machine.
+  constexpr int kProcessorsWanted = 4;
+  static const bool enough = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 &&
+           CPU_COUNT(&allowed) >= kProcessorsWanted;
+  }();
+  return enough;
+}
 
 HostWorker::~HostWorker() {
   if (!thread_.joinable()) return;
@@ -42,7 +61,7 @@ void HostWorker::start() {
 }
 
 void HostWorker::wait() {
-  while (busy()) pause();
+  for (int spins = 0; busy(); ++spins) pause(spins);
 }
 
 void HostWorker::serve() {
@@ -63,7 +82,7 @@ HostWorker::State HostWorker::await_request() {
       asleep_.store(false);
       spins = 0;
     }
-    pause();
+    pause(spins);
   }
 }
 
