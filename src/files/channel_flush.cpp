@@ -29,13 +29,15 @@ void check_written(Dos& dos, ChannelTable& table, ChannelRecord& record, const D
 
 void write_to_channel(Dos& dos, ChannelTable& table, ChannelRecord& record,
                       std::span<const std::uint8_t> bytes) {
-  settle_channel(dos, table, record);
+  settle_writes(dos, table);
   check_written(dos, table, record, dos.write(record.handle, bytes), bytes.size());
 }
 
-void settle_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
-  if (!record.write_under_way) return;
-  const ChannelRecord::WriteUnderWay write = *std::exchange(record.write_under_way, std::nullopt);
+void settle_writes(Dos& dos, ChannelTable& table) {
+  if (!table.write_under_way) return;
+  const WriteUnderWay write = *std::exchange(table.write_under_way, std::nullopt);
+  // A channel is closed only once its write is settled, so it is still open.
+  ChannelRecord& record = *table.find(write.channel);
   FailureAddress& step = table.current_step();
   const FailureAddress now = std::exchange(step, write.step);
   check_written(dos, table, record, dos.write_outcome(record.handle), write.size);
@@ -50,13 +52,17 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
   }
   const std::uint16_t waiting = std::exchange(record.write_position, 0);
   if (waiting == 0) return;
-  settle_channel(dos, table, record);
-  const std::optional<DosResult> written =
-      dos.write_behind(record.handle, std::span(record.buffer).first(waiting));
+  settle_writes(dos, table);
+  // Written behind only while this is the one output channel: what the run
+  // then puts in the buffer before the outcome is known goes with a failure.
+  const std::span bytes = std::span(record.buffer).first(waiting);
+  const std::optional<DosResult> written = table.output_channels() == 1
+                                               ? dos.write_behind(record.handle, bytes)
+                                               : dos.write(record.handle, bytes);
   if (written) {
     check_written(dos, table, record, *written, waiting);
   } else {
-    record.write_under_way = ChannelRecord::WriteUnderWay{waiting, table.current_step()};
+    table.write_under_way = WriteUnderWay{record.number, waiting, table.current_step()};
   }
 }
 

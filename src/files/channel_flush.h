@@ -11,9 +11,12 @@ namespace routecut {
 
 // Writes out the bytes waiting in the buffer of an output channel and empties
 // it. Before the channel's first write the file is cut to nothing, so a file
-// that existed keeps none of its old contents. The system may go on writing
-// the bytes while the run goes on; the outcome is taken by settle_channel,
-// which every later use of the channel's handle calls first.
+// that existed keeps none of its old contents. While the channel is the one
+// open for output, the system may go on writing the bytes while the run goes
+// on; their outcome is taken by settle_writes, which every later write, cut,
+// seek or close of an output channel calls first, so the run never does one
+// of them after a write that failed. The buffer has been emptied by then, so
+// what the run put in it meanwhile goes with the failure.
 //
 // Raises 61 "Disk full" when the system takes fewer bytes than asked, after
 // closing the channel and removing it from the table; 70 "Permission denied"
@@ -26,9 +29,9 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record);
 void write_to_channel(Dos& dos, ChannelTable& table, ChannelRecord& record,
                       std::span<const std::uint8_t> bytes);
 
-// Takes the outcome of a write the system has under way for the channel, if
-// any: its failure raises the error of flush_channel, reported at the step
-// that handed the write over.
-void settle_channel(Dos& dos, ChannelTable& table, ChannelRecord& record);
+// Takes the outcome of the write the system has under way, if any: its
+// failure raises the error of flush_channel, reported at the step that handed
+// the write over.
+void settle_writes(Dos& dos, ChannelTable& table);
 
 }  // namespace routecut

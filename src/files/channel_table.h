@@ -36,13 +36,15 @@ struct ChannelRecord {
   std::uint8_t line_width = kUnlimitedLineWidth;
   std::array<std::uint8_t, kChannelBufferSize> buffer{};
   std::string full_path;
-  // output: a buffer's bytes that the system is writing behind the run, and
-  // the step of the run that handed them over, where their failure belongs.
-  struct WriteUnderWay {
-    std::uint16_t size = 0;
-    FailureAddress step;
-  };
-  std::optional<WriteUnderWay> write_under_way;
+};
+
+// A buffer's bytes that the system is writing behind the run: whose they are,
+// how many, and the step of the run that handed them over, where their
+// failure belongs. There is at most one at a time.
+struct WriteUnderWay {
+  std::uint8_t channel = 0;
+  std::uint16_t size = 0;
+  FailureAddress step;
 };
 
 class ChannelTable {
@@ -56,6 +58,8 @@ class ChannelTable {
   ChannelRecord& add(std::unique_ptr<ChannelRecord> record);
   // Frees the record of an open channel.
   void remove(std::uint8_t number);
+  // How many channels are open for output.
+  [[nodiscard]] int output_channels() const { return output_channels_; }
 
   [[nodiscard]] bool empty() const { return first() == nullptr; }
   // The open channel of the lowest number, or nullptr when none is open.
@@ -74,8 +78,11 @@ class ChannelTable {
   [[nodiscard]] FailureAddress& current_step() const { return *current_step_; }
   void follow_steps_of(FailureAddress& current_step) { current_step_ = &current_step; }
 
+  std::optional<WriteUnderWay> write_under_way;
+
  private:
   std::array<std::unique_ptr<ChannelRecord>, kMaxChannel + 1> slots_;
+  int output_channels_ = 0;
   FailureAddress own_step_;  // for a table that follows no run
   FailureAddress* current_step_ = &own_step_;
 };

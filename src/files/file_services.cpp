@@ -126,7 +126,7 @@ void close_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
   if (record.mode == ChannelMode::output) {
     try {
       flush_channel(dos, table, record);
-      settle_channel(dos, table, record);
+      settle_writes(dos, table);
       if (dos.seek_end(handle).failed()) raise_error(error::kBadRecordNumber);
     } catch (...) {
       // Never left half closed: the record goes, and then the handle.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/host_handle.h"
@@ -21,6 +22,8 @@ class HostWriteBehind {
   // Starts writing the bytes to the handle, which nothing else may use until
   // the outcome is taken. No other write may be under way.
   void start(HostHandle& handle, std::span<const std::uint8_t> bytes) {
+    if (under_way_) throw std::logic_error("the outcome of the last write is not taken");
+    under_way_ = true;
     handle_ = &handle;
     bytes_.assign(bytes.begin(), bytes.end());
     writer_.start();
@@ -34,6 +37,7 @@ class HostWriteBehind {
   // gives it.
   HostIo finish() {
     writer_.wait();
+    under_way_ = false;
     return outcome_;
   }
 
@@ -41,6 +45,7 @@ class HostWriteBehind {
   HostHandle* handle_ = nullptr;
   std::vector<std::uint8_t> bytes_;
   HostIo outcome_;
+  bool under_way_ = false;  // started, and its outcome not yet taken
   HostWorker writer_;  // last: it ends before what its job uses
 };
 

@@ -127,6 +127,11 @@ TEST_F(StartupTest, WritesLeftUnderWayStopARunWhereWritesMadeAtOnceDo) {
       [&](SimulatedMachine& m) {
         m.inject({.call = SimulatedCall::write, .path = list, .skip = 2, .error = 5});
       },
+      // The refusal of the last full block is met at the close, after the
+      // lines that follow it went into the buffer.
+      [&](SimulatedMachine& m) {
+        m.inject({.call = SimulatedCall::write, .path = list, .skip = 5, .error = 5});
+      },
       [&](SimulatedMachine& m) {
         m.inject({.call = SimulatedCall::write,
                   .path = list,
