@@ -3,28 +3,45 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 
 namespace routecut {
 namespace {
 
-// Tens of microseconds of spinning, then the processor is offered to other
-// threads between looks (the one waited for may need it: on a machine with
-// few processors it may be ready to run on this very one); after about a
-// millisecond without a job the worker sleeps.
-constexpr int kSpinsBeforeYielding = 1000;
-constexpr int kSpinsBeforeSleep = 20000;
+// A worker spins for a job this long after its last one before it sleeps,
+// and a caller waiting for a job spins this long before it starts to offer
+// the processor to other threads (the one it waits for may need it). Spinning
+// goes by the clock: the cost of one spin differs much between processors.
+constexpr auto kWorkerSpin = std::chrono::milliseconds(2);
+constexpr auto kCallerSpin = std::chrono::milliseconds(1);
+// The clock is read once every so many spins.
+constexpr unsigned kSpinsPerLook = 256;
 
-void pause(int spins) {
+void pause() {
 #if defined(__x86_64__) || defined(__i386__)
-  if (spins < kSpinsBeforeYielding) {
-    __builtin_ia32_pause();
-    return;
-  }
+  __builtin_ia32_pause();
 #endif
-  std::this_thread::yield();
 }
+
+// Counts spins and tells when a spell of them has lasted `limit`.
+class SpinSpell {
+ public:
+  explicit SpinSpell(std::chrono::steady_clock::duration limit) : limit_(limit) {}
+  bool over() {
+    if (++spins_ % kSpinsPerLook != 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (spins_ == kSpinsPerLook) start_ = now;
+    return now - start_ >= limit_;
+  }
+  void restart() { spins_ = 0; }
+
+ private:
+  std::chrono::steady_clock::duration limit_;
+  std::chrono::steady_clock::time_point start_;
+  unsigned spins_ = 0;
+};
 
 }  // namespace
 
@@ -61,7 +78,16 @@ void HostWorker::start() {
 }
 
 void HostWorker::wait() {
-  for (int spins = 0; busy(); ++spins) pause(spins);
+  SpinSpell spell(kCallerSpin);
+  bool yielding = false;
+  while (busy()) {
+    yielding = yielding || spell.over();
+    if (yielding) {
+      std::this_thread::yield();
+    } else {
+      pause();
+    }
+  }
 }
 
 void HostWorker::serve() {
@@ -72,17 +98,18 @@ void HostWorker::serve() {
 }
 
 HostWorker::State HostWorker::await_request() {
-  for (int spins = 0;; ++spins) {
+  SpinSpell spell(kWorkerSpin);
+  for (;;) {
     const State now = state_.load();
     if (now != State::idle) return now;
-    if (spins == kSpinsBeforeSleep) {
+    if (spell.over()) {
       std::unique_lock lock(mutex_);
       asleep_.store(true);
       woken_.wait(lock, [this] { return state_.load() != State::idle; });
       asleep_.store(false);
-      spins = 0;
+      spell.restart();
     }
-    pause(spins);
+    pause();
   }
 }
 

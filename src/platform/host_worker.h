@@ -2,9 +2,9 @@
 //
 // Jobs come in quick succession (every few microseconds), far quicker than a
 // sleeping thread wakes, so the caller hands a job over and waits for it by
-// spinning on a flag, and the worker spins for the next job, each yielding the
-// processor after a while; the worker sleeps once none has come for a while.
-// The worker blocks every signal: they are the main thread's to take.
+// spinning on a flag, and the worker spins for the next job; it sleeps once
+// none has come for a couple of milliseconds. The worker blocks every signal:
+// they are the main thread's to take.
 #pragma once
 
 #include <atomic>
