@@ -25,6 +25,28 @@ void check_written(Dos& dos, ChannelTable& table, ChannelRecord& record, const D
   }
 }
 
+// Takes the outcome of the oldest write under way.
+void settle_oldest_write(Dos& dos, ChannelTable& table) {
+  const WriteUnderWay write = table.writes_under_way.front();
+  table.writes_under_way.pop_front();
+  // A channel is closed only once its writes are settled, so it is still open.
+  ChannelRecord& record = *table.find(write.channel);
+  FailureAddress& step = table.current_step();
+  const FailureAddress now = std::exchange(step, write.step);
+  // The writes after a failed one are never made, also when the failure is a
+  // critical error, raised from inside the system call.
+  DosResult outcome;
+  try {
+    outcome = dos.write_outcome(record.handle);
+  } catch (...) {
+    table.writes_under_way.clear();
+    throw;
+  }
+  if (outcome.failed() || outcome.value < write.size) table.writes_under_way.clear();
+  check_written(dos, table, record, outcome, write.size);
+  step = now;
+}
+
 }  // namespace
 
 void write_to_channel(Dos& dos, ChannelTable& table, ChannelRecord& record,
@@ -34,14 +56,7 @@ void write_to_channel(Dos& dos, ChannelTable& table, ChannelRecord& record,
 }
 
 void settle_writes(Dos& dos, ChannelTable& table) {
-  if (!table.write_under_way) return;
-  const WriteUnderWay write = *std::exchange(table.write_under_way, std::nullopt);
-  // A channel is closed only once its write is settled, so it is still open.
-  ChannelRecord& record = *table.find(write.channel);
-  FailureAddress& step = table.current_step();
-  const FailureAddress now = std::exchange(step, write.step);
-  check_written(dos, table, record, dos.write_outcome(record.handle), write.size);
-  step = now;
+  while (!table.writes_under_way.empty()) settle_oldest_write(dos, table);
 }
 
 void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
@@ -52,7 +67,7 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
   }
   const std::uint16_t waiting = std::exchange(record.write_position, 0);
   if (waiting == 0) return;
-  settle_writes(dos, table);
+  if (table.writes_under_way.size() == kMostWritesBehind) settle_oldest_write(dos, table);
   // Written behind only while this is the one output channel: what the run
   // then puts in the buffer before the outcome is known goes with a failure.
   const std::span bytes = std::span(record.buffer).first(waiting);
@@ -62,7 +77,7 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
   if (written) {
     check_written(dos, table, record, *written, waiting);
   } else {
-    table.write_under_way = WriteUnderWay{record.number, waiting, table.current_step()};
+    table.writes_under_way.push_back({record.number, waiting, table.current_step()});
   }
 }
 

@@ -13,10 +13,12 @@ namespace routecut {
 // it. Before the channel's first write the file is cut to nothing, so a file
 // that existed keeps none of its old contents. While the channel is the one
 // open for output, the system may go on writing the bytes while the run goes
-// on; their outcome is taken by settle_writes, which every later write, cut,
-// seek or close of an output channel calls first, so the run never does one
-// of them after a write that failed. The buffer has been emptied by then, so
-// what the run put in it meanwhile goes with the failure.
+// on, a few buffers at a time; their outcomes are taken in order, the oldest
+// when the next buffer would be one too many, and all of them by
+// settle_writes, which every other write, cut, seek or close of an output
+// channel calls first, so the run never does one of them after a write that
+// failed. The buffer has been emptied when an outcome is taken, so what the
+// run put in it meanwhile goes with a failure.
 //
 // Raises 61 "Disk full" when the system takes fewer bytes than asked, after
 // closing the channel and removing it from the table; 70 "Permission denied"
@@ -29,9 +31,9 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record);
 void write_to_channel(Dos& dos, ChannelTable& table, ChannelRecord& record,
                       std::span<const std::uint8_t> bytes);
 
-// Takes the outcome of the write the system has under way, if any: its
+// Takes the outcomes of the writes the system has under way, if any: a
 // failure raises the error of flush_channel, reported at the step that handed
-// the write over.
+// the failed write over.
 void settle_writes(Dos& dos, ChannelTable& table);
 
 }  // namespace routecut

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "errors/run_time_error.h"
@@ -40,7 +40,7 @@ struct ChannelRecord {
 
 // A buffer's bytes that the system is writing behind the run: whose they are,
 // how many, and the step of the run that handed them over, where their
-// failure belongs. There is at most one at a time.
+// failure belongs.
 struct WriteUnderWay {
   std::uint8_t channel = 0;
   std::uint16_t size = 0;
@@ -78,7 +78,8 @@ class ChannelTable {
   [[nodiscard]] FailureAddress& current_step() const { return *current_step_; }
   void follow_steps_of(FailureAddress& current_step) { current_step_ = &current_step; }
 
-  std::optional<WriteUnderWay> write_under_way;
+  // The writes the system has under way, the oldest first.
+  std::deque<WriteUnderWay> writes_under_way;
 
  private:
   std::array<std::unique_ptr<ChannelRecord>, kMaxChannel + 1> slots_;

@@ -175,9 +175,9 @@ std::optional<DosResult> HostDos::write_behind(DosHandle handle,
 
 DosResult HostDos::write_outcome(DosHandle handle) {
   const HostHandle* host = find(handle);
-  const bool written_whole = write_behind_.succeeds();
+  const std::size_t asked = write_behind_.oldest_size();
   const HostIo io = write_behind_.finish();
-  standard_output_.release(written_whole);
+  standard_output_.release(io.error == 0 && io.count == asked);
   if (io.error != 0) {
     return fail(io.error, host != nullptr && host->character_device());
   }

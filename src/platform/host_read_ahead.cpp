@@ -28,7 +28,8 @@ HostIo read_at(int fd, std::span<std::uint8_t> buffer, off_t offset) {
 class HostReadAhead::NextBlock {
  public:
   NextBlock()
-      : bytes_(kReadAheadBytes), reader_([this] { read_ = read_at(fd_, bytes_, offset_); }) {}
+      : bytes_(kReadAheadBytes),
+        reader_([this](std::uint64_t) { read_ = read_at(fd_, bytes_, offset_); }) {}
 
   void start(int fd, off_t offset) {
     fd_ = fd;

@@ -23,7 +23,7 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
   }
   settle_hold();
   if (dropping_) {
-    held_ = mark_;
+    held_ = drop_mark_;
     return;
   }
   while (!bytes.empty()) {
@@ -37,17 +37,21 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
 
 void HostStandardOutput::flush() {
   settle_hold();
-  write_fully(fd_, std::span(buffer_).first(dropping_ ? mark_ : held_));
+  write_fully(fd_, std::span(buffer_).first(dropping_ ? drop_mark_ : held_));
+  // What stays held starts the buffer again.
   held_ = 0;
-  mark_ = 0;
+  drop_mark_ = 0;
+  marks_.fill(0);
 }
 
 void HostStandardOutput::settle_hold() {
-  if (awaited_ == nullptr || dropping_) return;
-  if (awaited_->succeeds()) {
-    awaited_ = nullptr;
+  if (marks_held_ == let_go_ || dropping_) return;
+  const std::size_t whole = writes_->whole_writes();
+  if (whole == marks_held_) {
+    let_go_ = marks_held_;
   } else {
     dropping_ = true;
+    drop_mark_ = marks_[(first_mark_ + whole) % kMostWritesBehind];
   }
 }
 

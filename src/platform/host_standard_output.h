@@ -11,6 +11,7 @@
 // they never go out.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,21 +44,32 @@ class HostStandardOutput {
   void flush();
   [[nodiscard]] bool immediate() const { return immediate_; }
 
-  // Holds back the bytes given from now on until the write's outcome is known.
-  void hold_for(HostWriteBehind& write) {
-    awaited_ = &write;
-    mark_ = held_;
+  // Holds back the bytes given from now on until the outcome of the write
+  // just started is known.
+  void hold_for(HostWriteBehind& writes) {
+    writes_ = &writes;
+    marks_[(first_mark_ + marks_held_) % kMostWritesBehind] = held_;
+    ++marks_held_;
   }
-  // Ends the hold once the write's outcome is taken; the bytes held back go
-  // only when it wrote every byte.
+  // Ends the hold of the oldest write once its outcome is taken. When it did
+  // not write every byte, what was given after it began never goes out, and
+  // no hold is left: the writes after it are never made.
   void release(bool written_whole) {
-    if (!written_whole) held_ = mark_;
-    awaited_ = nullptr;
-    dropping_ = false;
+    if (marks_held_ == 0) return;
+    if (!written_whole) {
+      held_ = marks_[first_mark_];
+      marks_held_ = 0;
+      let_go_ = 0;
+      dropping_ = false;
+      return;
+    }
+    first_mark_ = (first_mark_ + 1) % kMostWritesBehind;
+    --marks_held_;
+    if (let_go_ > 0) --let_go_;
   }
 
  private:
-  // Learns, before bytes go out, whether the write held for has succeeded.
+  // Learns, before bytes go out, whether the writes held for have succeeded.
   void settle_hold();
 
   // put, on a terminal or when the bytes do not fit in the buffer.
@@ -68,9 +80,15 @@ class HostStandardOutput {
   std::size_t capacity_;
   std::vector<std::uint8_t> buffer_;  // the first held_ bytes wait to go out
   std::size_t held_ = 0;
-  HostWriteBehind* awaited_ = nullptr;  // the write bytes are held back for
-  std::size_t mark_ = 0;                // the bytes before it, which may go out
-  bool dropping_ = false;               // it failed: the bytes after the mark never go
+  HostWriteBehind* writes_ = nullptr;  // the writes bytes are held back for
+  // For each write under way, from the oldest on, how many bytes were held
+  // when it began: those may go out once the writes before it succeeded.
+  std::array<std::size_t, kMostWritesBehind> marks_{};
+  std::size_t first_mark_ = 0;
+  std::size_t marks_held_ = 0;
+  std::size_t let_go_ = 0;  // the oldest marks, of writes known to be whole, hold nothing back
+  bool dropping_ = false;   // a write failed: the bytes after drop_mark_ never go
+  std::size_t drop_mark_ = 0;
 };
 
 }  // namespace routecut

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <stdexcept>
 
 namespace routecut {
 namespace {
@@ -60,12 +59,12 @@ bool HostWorker::processors_to_spare() {
 HostWorker::~HostWorker() {
   if (!thread_.joinable()) return;
   wait();
-  request(State::quit);
+  quit_.store(true);
+  wake();
   thread_.join();
 }
 
 void HostWorker::start() {
-  if (busy()) throw std::logic_error("a job is already under way");
   if (!thread_.joinable()) {
     sigset_t all;
     sigset_t previous;
@@ -74,13 +73,14 @@ void HostWorker::start() {
     thread_ = std::thread([this] { serve(); });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
-  request(State::asked);
+  asked_.store(++started_);
+  wake();
 }
 
-void HostWorker::wait() {
+void HostWorker::wait_for(std::uint64_t job) {
   SpinSpell spell(kCallerSpin);
   bool yielding = false;
-  while (busy()) {
+  while (ended_.load() <= job) {
     yielding = yielding || spell.over();
     if (yielding) {
       std::this_thread::yield();
@@ -91,21 +91,22 @@ void HostWorker::wait() {
 }
 
 void HostWorker::serve() {
-  while (await_request() == State::asked) {
-    job_();
-    state_.store(State::idle);
-  }
-}
-
-HostWorker::State HostWorker::await_request() {
+  const auto asked_for = [this](std::uint64_t next) {
+    return asked_.load() > next || quit_.load();
+  };
   SpinSpell spell(kWorkerSpin);
-  for (;;) {
-    const State now = state_.load();
-    if (now != State::idle) return now;
+  for (std::uint64_t next = 0;;) {
+    if (asked_.load() > next) {
+      job_(next);
+      ended_.store(++next);
+      spell.restart();
+      continue;
+    }
+    if (quit_.load()) return;
     if (spell.over()) {
       std::unique_lock lock(mutex_);
       asleep_.store(true);
-      woken_.wait(lock, [this] { return state_.load() != State::idle; });
+      woken_.wait(lock, [&] { return asked_for(next); });
       asleep_.store(false);
       spell.restart();
     }
@@ -113,8 +114,7 @@ HostWorker::State HostWorker::await_request() {
   }
 }
 
-void HostWorker::request(State state) {
-  state_.store(state);
+void HostWorker::wake() {
   if (asleep_.load()) {
     const std::lock_guard lock(mutex_);
     woken_.notify_all();

@@ -1,8 +1,8 @@
-// A thread of its own that runs one job at a time while the caller goes on.
+// A thread of its own that runs jobs one after another while the caller goes on.
 //
 // Jobs come in quick succession (every few microseconds), far quicker than a
-// sleeping thread wakes, so the caller hands a job over and waits for it by
-// spinning on a flag, and the worker spins for the next job; it sleeps once
+// sleeping thread wakes, so the caller hands jobs over and waits for them by
+// spinning on counters, and the worker spins for the next job; it sleeps once
 // none has come for a couple of milliseconds. The worker blocks every signal:
 // they are the main thread's to take.
 #pragma once
@@ -22,32 +22,36 @@ class HostWorker {
   // spinning does not take one the program's own thread needs.
   static bool processors_to_spare();
 
-  // The thread starts with the first job.
-  explicit HostWorker(std::function<void()> job) : job_(std::move(job)) {}
+  // `job` runs on the worker once for each start, in the order of the starts,
+  // and is given the start's number (0, 1, 2, ...). The thread begins with the
+  // first start.
+  explicit HostWorker(std::function<void(std::uint64_t)> job) : job_(std::move(job)) {}
   HostWorker(const HostWorker&) = delete;
   HostWorker& operator=(const HostWorker&) = delete;
-  // Waits for a job under way, then ends the thread.
+  // Waits for the jobs started, then ends the thread.
   ~HostWorker();
 
-  // Runs the job once on the worker. The job started before must have ended
-  // (see wait); what the job reads must be set before, and what it writes
-  // may be read only after wait.
+  // Starts one more job. What it reads must be set before; what it writes
+  // may be read once wait_for has seen it end.
   void start();
-  // Waits until the job started last has ended.
-  void wait();
-  [[nodiscard]] bool busy() const { return state_.load() == State::asked; }
+  // Waits until the job of that number, and every one before it, has ended.
+  void wait_for(std::uint64_t job);
+  // Waits until every job started has ended.
+  void wait() {
+    if (started_ > 0) wait_for(started_ - 1);
+  }
+  [[nodiscard]] std::uint64_t started() const { return started_; }
 
  private:
-  enum class State : std::uint8_t { idle, asked, quit };
-
   void serve();
-  // The worker's wait for a job or the request to quit, which it gives.
-  State await_request();
-  // Asks the worker for something, waking it if it sleeps.
-  void request(State state);
+  // Wakes the worker if it sleeps.
+  void wake();
 
-  std::function<void()> job_;
-  std::atomic<State> state_{State::idle};
+  std::function<void(std::uint64_t)> job_;
+  std::uint64_t started_ = 0;            // the caller's own count of starts
+  std::atomic<std::uint64_t> asked_{0};  // the starts, as the worker sees them
+  std::atomic<std::uint64_t> ended_{0};  // the jobs that have ended
+  std::atomic<bool> quit_{false};
   std::atomic<bool> asleep_{false};
   std::mutex mutex_;  // only for the worker's sleep
   std::condition_variable woken_;

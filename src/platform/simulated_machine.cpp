@@ -337,17 +337,24 @@ std::optional<DosResult> SimulatedMachine::write_behind(DosHandle handle,
                                                         std::span<const std::uint8_t> bytes) {
   const OpenHandle* entry = handle_of(handle);
   if (!writes_behind_ || entry == nullptr || entry->node->is_device()) return write(handle, bytes);
-  writes_under_way_[handle] = {{bytes.begin(), bytes.end()}, console_->bytes.size()};
+  std::deque<WriteBehind>& under_way = writes_under_way_[handle];
+  if (under_way.size() == kMostWritesBehind) throw std::logic_error("too many writes under way");
+  under_way.push_back({{bytes.begin(), bytes.end()}, console_->bytes.size()});
   return std::nullopt;
 }
 
 DosResult SimulatedMachine::write_outcome(DosHandle handle) {
-  const auto under_way = writes_under_way_.find(handle);
-  if (under_way == writes_under_way_.end()) throw std::logic_error("no write under way");
-  const WriteBehind behind = std::move(under_way->second);
-  writes_under_way_.erase(under_way);
-  // A critical error does not come back: the handler raises from inside write.
-  const auto drop_later_output = [&] { console_->bytes.resize(behind.output_before); };
+  std::deque<WriteBehind>& under_way = writes_under_way_[handle];
+  if (under_way.empty()) throw std::logic_error("no write under way");
+  const WriteBehind behind = std::move(under_way.front());
+  under_way.pop_front();
+  // After a failure, what was shown since the write began goes, and the
+  // writes after it are never made. A critical error does not come back: the
+  // handler raises from inside write.
+  const auto drop_later_output = [&] {
+    console_->bytes.resize(behind.output_before);
+    under_way.clear();
+  };
   DosResult result;
   try {
     result = write(handle, behind.bytes);

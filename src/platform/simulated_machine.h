@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,7 +173,7 @@ class SimulatedMachine : public Dos {
   bool break_checking_ = true;
   std::function<void(std::string_view)> console_watcher_;
   bool writes_behind_ = false;
-  std::map<DosHandle, WriteBehind> writes_under_way_;
+  std::map<DosHandle, std::deque<WriteBehind>> writes_under_way_;
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
 };

@@ -116,21 +116,24 @@ TEST_F(StartupTest, AFailureWhileTheStopSequenceClosesIsReportedOnce) {
 
 TEST_F(StartupTest, WritesLeftUnderWayStopARunWhereWritesMadeAtOnceDo) {
   std::string table;
-  for (int i = 0; i < 200; ++i) table += "*> 10." + std::to_string(i) + ".0.0/16  192.0.2.1\r\n";
+  for (int i = 0; i < 400; ++i) table += "*> 10." + std::to_string(i) + ".0.0/16  192.0.2.1\r\n";
   const std::string list = "C:\\ROUTES.TXT";
-  // The second block of the prefix list is handed over while line 74 is written.
+  // The prefix list takes eleven full blocks and a last part. The second block
+  // is handed over while line 74 is written; as many as four blocks are
+  // under way at a time, so the outcome of a block is taken when the fourth
+  // after it is handed over, or at the close.
   const std::function<void(SimulatedMachine&)> scenarios[] = {
       [](SimulatedMachine&) {},
       [](SimulatedMachine& m) { m.set_free_space('C', 700); },
-      // The last full block, handed over while line 183 is written, fails at the close.
-      [](SimulatedMachine& m) { m.set_free_space('C', 4 * 512 + 100); },
+      // The last full block fails, which is known only at the close.
+      [](SimulatedMachine& m) { m.set_free_space('C', 10 * 512 + 100); },
       [&](SimulatedMachine& m) {
         m.inject({.call = SimulatedCall::write, .path = list, .skip = 2, .error = 5});
       },
-      // The refusal of the last full block is met at the close, after the
-      // lines that follow it went into the buffer.
+      // The refusal of the tenth block is met at the close, after the lines
+      // that follow it went into the buffer.
       [&](SimulatedMachine& m) {
-        m.inject({.call = SimulatedCall::write, .path = list, .skip = 5, .error = 5});
+        m.inject({.call = SimulatedCall::write, .path = list, .skip = 10, .error = 5});
       },
       [&](SimulatedMachine& m) {
         m.inject({.call = SimulatedCall::write,
