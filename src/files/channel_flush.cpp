@@ -67,13 +67,15 @@ void flush_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
   }
   const std::uint16_t waiting = std::exchange(record.write_position, 0);
   if (waiting == 0) return;
-  if (table.writes_under_way.size() == kMostWritesBehind) settle_oldest_write(dos, table);
-  // Written behind only while this is the one output channel: what the run
-  // then puts in the buffer before the outcome is known goes with a failure.
   const std::span bytes = std::span(record.buffer).first(waiting);
-  const std::optional<DosResult> written = table.output_channels() == 1
-                                               ? dos.write_behind(record.handle, bytes)
-                                               : dos.write(record.handle, bytes);
+  // Written behind only while this is the one output channel: what the run
+  // puts in another channel's buffer could not be taken back after a failure.
+  if (table.output_channels() != 1) {
+    write_to_channel(dos, table, record, bytes);
+    return;
+  }
+  if (table.writes_under_way.size() == kMostWritesBehind) settle_oldest_write(dos, table);
+  const std::optional<DosResult> written = dos.write_behind(record.handle, bytes);
   if (written) {
     check_written(dos, table, record, *written, waiting);
   } else {

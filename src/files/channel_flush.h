@@ -16,8 +16,8 @@ namespace routecut {
 // on, a few buffers at a time; their outcomes are taken in order, the oldest
 // when the next buffer would be one too many, and all of them by
 // settle_writes, which every other write, cut, seek or close of an output
-// channel calls first, so the run never does one of them after a write that
-// failed. The buffer has been emptied when an outcome is taken, so what the
+// channel and every rename and open calls first, so the run never does one of
+// them after a write that failed. The buffer has been emptied when an outcome is taken, so what the
 // run put in it meanwhile goes with a failure.
 //
 // Raises 61 "Disk full" when the system takes fewer bytes than asked, after

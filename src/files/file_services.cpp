@@ -143,7 +143,10 @@ void close_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
 
 }  // namespace
 
-void rename_file(Dos& dos, std::string_view old_name, std::string_view new_name) {
+void rename_file(Dos& dos, ChannelTable& table, std::string_view old_name,
+                 std::string_view new_name) {
+  // Nothing the files show is done after a write that failed.
+  settle_writes(dos, table);
   const std::string new_path = path_without_wildcard(dos, new_name);
   const std::string old_path = path_without_wildcard(dos, old_name);
   const DosResult renamed = dos.rename(old_path, new_path);
@@ -152,6 +155,7 @@ void rename_file(Dos& dos, std::string_view old_name, std::string_view new_name)
 
 void open_file(Dos& dos, ChannelTable& table, std::string_view name, ChannelMode mode,
                std::int16_t channel) {
+  settle_writes(dos, table);
   if (channel < 0 || channel > kMaxChannel) raise_error(error::kBadFileNameOrNumber);
   if (name.empty()) raise_error(error::kBadFileNameOrNumber);
   std::string path = path_without_wildcard(dos, name);

@@ -32,6 +32,7 @@ class HostReadAhead::NextBlock {
         reader_([this](std::uint64_t) { read_ = read_at(fd_, bytes_, offset_); }) {}
 
   void start(int fd, off_t offset) {
+    reader_.wait();  // the read before must be done with what this one sets
     fd_ = fd;
     offset_ = offset;
     asked_ = true;

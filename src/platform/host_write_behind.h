@@ -21,7 +21,7 @@ namespace routecut {
 
 class HostWriteBehind {
  public:
-  HostWriteBehind() : writer_([this](std::uint64_t number) { write(number); }) {}
+  HostWriteBehind() : writer_([this](std::uint64_t number) { make(number); }) {}
 
   // Starts writing the bytes to the handle, which nothing else may use until
   // the outcomes are taken.
@@ -72,7 +72,7 @@ class HostWriteBehind {
   };
 
   // The worker's job: the write of that number, unless one before it broke off.
-  void write(std::uint64_t number) {
+  void make(std::uint64_t number) {
     Write& write = writes_[number % kMostWritesBehind];
     if (broken_) return;
     write.outcome = write.handle->write(write.bytes);
