@@ -14,6 +14,8 @@ constexpr const char* kBlank = " ";
 
 }  // namespace
 
+// It runs once for every item of the table, so the string operations it
+// calls are compiled into it.
 [[gnu::flatten]] void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
