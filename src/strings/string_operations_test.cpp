@@ -111,6 +111,28 @@ TEST_F(StringOperationsTest, AssignmentGivesEachVariableItsOwnCopy) {
   EXPECT_EQ(store.intermediates(), 0);
 }
 
+TEST(StringStoreTest, ACutValueIsRefusedExactlyWhenItsCopyWouldNotFit) {
+  // A variable of 12 bytes in a store of 20: a part of 8 fits beside it, one of 9 does not.
+  struct Case {
+    std::int16_t kept;
+    ErrorNumber error;
+  };
+  const Case cases[] = {{8, 0}, {9, error::kOutOfStringSpace}, {0, 0}};
+  for (const Case& c : cases) {
+    StringStore store(20);
+    StringVariable v(store);
+    string_assign(v, StringValue(store, std::string(12, 'v')));
+    EXPECT_EQ(error_of([&] { string_assign(v, string_left(v, c.kept)); }), c.error) << c.kept;
+    EXPECT_EQ(v.view(), std::string(c.error == 0 ? c.kept : 12, 'v')) << c.kept;
+    EXPECT_EQ(store.live_bytes(), v.view().size());
+    EXPECT_EQ(store.intermediates(), 0);
+    // The same for a part of an intermediate value, which stands beside the variable.
+    EXPECT_EQ(error_of([&] { (void)string_mid(StringValue(store, std::string(8, 'i')), 2, 6); }),
+              v.view().size() + 8 + 6 > 20 ? error::kOutOfStringSpace : 0)
+        << c.kept;
+  }
+}
+
 TEST(StringStoreTest, ReleasedSpaceIsReclaimedBeforeARequestIsRefused) {
   // Room for the kept value and two generations of the churned one.
   StringStore store(160);
