@@ -60,19 +60,22 @@ void RedirectedOutput::new_line() {
 
 void RedirectedOutput::write_line(std::string_view text) {
   // Only a carriage return or a line feed would change the bytes; the column
-  // is 1 after the line end whatever the text held.
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (text.size() + kLineEnd.size() > line_.size() ||
-      length_before(bytes, text.size(), [](auto byte) { return (byte == '\r') | (byte == '\n'); }) <
-          text.size()) {
-    write(text);
-    new_line();
-    return;
+  // is 1 after the line end whatever the text held. The copy of a short text
+  // is searched for them, in whole blocks: the line area has room for the last.
+  const std::size_t size = text.size();
+  if (size + kLineEnd.size() <= line_.size()) {
+    std::memcpy(line_.data(), text.data(), size);
+    if (length_before_in_blocks(line_.data(), size, [](auto byte) {
+          return (byte == '\r') | (byte == '\n');
+        }) == size) {
+      std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
+      write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
+      column_ = 1;
+      return;
+    }
   }
-  std::memcpy(line_.data(), text.data(), text.size());
-  std::memcpy(line_.data() + text.size(), kLineEnd.data(), kLineEnd.size());
-  write_bytes({reinterpret_cast<const char*>(line_.data()), text.size() + kLineEnd.size()});
-  column_ = 1;
+  write(text);
+  new_line();
 }
 
 void RedirectedOutput::write_bytes(std::string_view bytes) {

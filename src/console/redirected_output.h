@@ -30,7 +30,9 @@ class RedirectedOutput {
 
   Dos& dos_;
   int column_ = 1;
-  std::array<std::uint8_t, 256> line_{};  // a short line and its line end, to go out in one write
+  // A short line and its line end, to go out in one write; a whole number of
+  // sixteen-byte blocks, so that it can be searched block by block.
+  std::array<std::uint8_t, 256> line_{};
 };
 
 }  // namespace routecut

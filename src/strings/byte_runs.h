@@ -19,39 +19,56 @@ namespace routecut {
 // all ones where it holds.
 using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
 
+// The position in a block of its first byte that `is_stop` marks, or the
+// block's size when it marks none. Given a ByteBlock, `is_stop` gives the
+// block of its marks.
+template <typename IsStop>
+std::size_t first_mark(const ByteBlock& block, IsStop is_stop) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+#if defined(__SSE2__)
+  // One bit a byte: the top bit of each of its marks.
+  const auto marks =
+      static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(is_stop(block))));
+  return static_cast<std::size_t>(std::countr_zero(marks | 0x10000U));
+#else
+  using Halves = std::array<std::uint64_t, 2>;
+  const auto marks = std::bit_cast<Halves>(is_stop(block));
+  if (marks[0] != 0) return static_cast<std::size_t>(std::countr_zero(marks[0])) / 8;
+  if (marks[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(marks[1])) / 8;
+  return sizeof(ByteBlock);
+#endif
+}
+
 // The number of bytes from `bytes` on before the first one that `is_stop`
-// marks, or `available` when none does. Given a ByteBlock, `is_stop` gives
-// the block of its marks.
+// marks, or `available` when none does.
 template <typename IsStop>
 std::size_t length_before(const std::uint8_t* bytes, std::size_t available, IsStop is_stop) {
-  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
-  // The position in a block of its first mark, or the block's size when it has none.
-  const auto first_mark = [&is_stop](const ByteBlock& block) -> std::size_t {
-#if defined(__SSE2__)
-    // One bit a byte: the top bit of each of its marks.
-    const auto marks =
-        static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(is_stop(block))));
-    return static_cast<std::size_t>(std::countr_zero(marks | 0x10000U));
-#else
-    using Halves = std::array<std::uint64_t, 2>;
-    const auto marks = std::bit_cast<Halves>(is_stop(block));
-    if (marks[0] != 0) return static_cast<std::size_t>(std::countr_zero(marks[0])) / 8;
-    if (marks[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(marks[1])) / 8;
-    return sizeof(ByteBlock);
-#endif
-  };
   std::size_t at = 0;
   for (; at + sizeof(ByteBlock) <= available; at += sizeof(ByteBlock)) {
     ByteBlock block;
     std::memcpy(&block, bytes + at, sizeof block);
-    const std::size_t mark = first_mark(block);
+    const std::size_t mark = first_mark(block, is_stop);
     if (mark < sizeof(ByteBlock)) return at + mark;
   }
   if (at == available) return at;
   // The last few bytes, in a block of their own; the marks past them do not count.
   ByteBlock tail{};
   std::memcpy(&tail, bytes + at, available - at);
-  return std::min(available, at + first_mark(tail));
+  return std::min(available, at + first_mark(tail, is_stop));
+}
+
+// length_before, for bytes that may be read on up to the next multiple of
+// sixteen past `available`: the last block too is read whole, in place.
+template <typename IsStop>
+std::size_t length_before_in_blocks(const std::uint8_t* bytes, std::size_t available,
+                                    IsStop is_stop) {
+  for (std::size_t at = 0; at < available; at += sizeof(ByteBlock)) {
+    ByteBlock block;
+    std::memcpy(&block, bytes + at, sizeof block);
+    const std::size_t mark = first_mark(block, is_stop);
+    if (mark < sizeof(ByteBlock)) return std::min(available, at + mark);
+  }
+  return available;
 }
 
 }  // namespace routecut
