@@ -61,5 +61,29 @@ TEST_F(HostReadAheadTest, GivesBackWhatWasNotHandedOut) {
   EXPECT_EQ(rest, contents.substr(10));
 }
 
+TEST_F(HostReadAheadTest, ABigFileComesWholeAndInOrderAcrossBlocksReadAhead) {
+  const std::string big = pattern(5 * kReadAheadBytes + 100);
+  folder.write_file("BIG", big);
+  const HostFd file(::open(folder.at("BIG").c_str(), O_RDONLY | O_CLOEXEC));
+  HostReadAhead reader;
+  const auto read_all = [&](std::string& into, std::size_t most) {
+    std::vector<std::uint8_t> buffer(512);
+    while (into.size() < most) {
+      const HostIo io = reader.read(file.get(), buffer);
+      ASSERT_EQ(io.error, 0);
+      if (io.count == 0) return;
+      into.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(io.count));
+    }
+  };
+  std::string first;
+  read_all(first, 2 * kReadAheadBytes + 512 * 3);
+  // Giving back in the middle leaves the file where the caller stands.
+  EXPECT_EQ(reader.give_back(file.get()), 0);
+  EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
+  std::string rest;
+  read_all(rest, big.size());
+  EXPECT_EQ(first + rest, big);
+}
+
 }  // namespace
 }  // namespace routecut
