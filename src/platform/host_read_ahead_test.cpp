@@ -76,7 +76,8 @@ TEST_F(HostReadAheadTest, ABigFileComesWholeAndInOrderAcrossBlocksReadAhead) {
     }
   };
   std::string first;
-  read_all(first, 2 * kReadAheadBytes + std::size_t{3 * 512});
+  constexpr std::size_t kThreeReads = 1536;
+  read_all(first, 2 * kReadAheadBytes + kThreeReads);
   // Giving back in the middle leaves the file where the caller stands.
   EXPECT_EQ(reader.give_back(file.get()), 0);
   EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), static_cast<off_t>(first.size()));
