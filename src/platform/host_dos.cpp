@@ -175,9 +175,9 @@ std::optional<DosResult> HostDos::write_behind(DosHandle handle,
 
 DosResult HostDos::write_outcome(DosHandle handle) {
   const HostHandle* host = find(handle);
-  const std::size_t asked = write_behind_.oldest_size();
-  const HostIo io = write_behind_.finish();
-  standard_output_.release(io.error == 0 && io.count == asked);
+  const HostWriteBehind::Outcome outcome = write_behind_.finish();
+  standard_output_.release(outcome.whole);
+  const HostIo& io = outcome.io;
   if (io.error != 0) {
     return fail(io.error, host != nullptr && host->character_device());
   }

@@ -33,10 +33,6 @@ class HostWriteBehind {
     writer_.start();
   }
   [[nodiscard]] std::size_t under_way() const { return writer_.started() - taken_; }
-  // The number of bytes the oldest write under way is to write.
-  [[nodiscard]] std::size_t oldest_size() const {
-    return writes_[taken_ % kMostWritesBehind].bytes.size();
-  }
 
   // Waits for the writes under way: how many of them, from the oldest on,
   // wrote every byte.
@@ -47,20 +43,28 @@ class HostWriteBehind {
     return whole;
   }
 
-  // Waits for the oldest write under way and gives its outcome, as
-  // HostHandle::write gives it. When it did not write every byte, the writes
-  // after it were never made, and none is under way any more.
-  HostIo finish() {
+  // The outcome of a write, as HostHandle::write gives it, and whether it
+  // wrote every byte.
+  struct Outcome {
+    HostIo io;
+    bool whole = false;
+  };
+
+  // Waits for the oldest write under way and gives its outcome. When it did
+  // not write every byte, the writes after it were never made, and none is
+  // under way any more.
+  Outcome finish() {
     if (under_way() == 0) throw std::logic_error("no write under way");
     writer_.wait_for(taken_);
     const Write& write = writes_[taken_ % kMostWritesBehind];
     ++taken_;
-    if (!write.whole()) {
+    const Outcome outcome{write.outcome, write.whole()};
+    if (!outcome.whole) {
       writer_.wait();
       taken_ = writer_.started();
       broken_ = false;
     }
-    return write.outcome;
+    return outcome;
   }
 
  private:

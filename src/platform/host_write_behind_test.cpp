@@ -28,15 +28,15 @@ TEST(HostWriteBehindTest, NoWriteAfterAFailedOneIsMadeAndLaterOnesAreAgain) {
   EXPECT_EQ(writes.whole_writes(), 0U);
   (void)pipe.drain();
   writes.start(handle, bytes);  // would go through now, but comes after the failure
-  EXPECT_EQ(writes.finish().error, EAGAIN);
+  EXPECT_EQ(writes.finish().io.error, EAGAIN);
   EXPECT_EQ(writes.under_way(), 0U);
   EXPECT_EQ(pipe.drain(), "");
 
   writes.start(handle, bytes);
   writes.start(handle, bytes);
   EXPECT_EQ(writes.whole_writes(), 2U);
-  EXPECT_EQ(writes.finish().count, bytes.size());
-  EXPECT_EQ(writes.finish().count, bytes.size());
+  EXPECT_EQ(writes.finish().io.count, bytes.size());
+  EXPECT_EQ(writes.finish().io.count, bytes.size());
   EXPECT_EQ(pipe.drain(), std::string(32, 'a'));
 }
 
