@@ -5,10 +5,13 @@
 #include <cerrno>
 
 namespace routecut {
+namespace {
 
-HostIo read_once(int fd, std::span<std::uint8_t> buffer) {
+// Makes one transfer, again as long as a signal interrupts it.
+template <typename Transfer>
+HostIo retried(Transfer transfer) {
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t n = transfer();
     if (n >= 0) {
       return {static_cast<std::size_t>(n), 0};
     }
@@ -16,6 +19,16 @@ HostIo read_once(int fd, std::span<std::uint8_t> buffer) {
       return {0, errno};
     }
   }
+}
+
+}  // namespace
+
+HostIo read_once(int fd, std::span<std::uint8_t> buffer) {
+  return retried([&] { return ::read(fd, buffer.data(), buffer.size()); });
+}
+
+HostIo read_at(int fd, std::span<std::uint8_t> buffer, off_t offset) {
+  return retried([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
 }
 
 HostIo write_fully(int fd, std::span<const std::uint8_t> bytes) {

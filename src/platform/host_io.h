@@ -1,6 +1,8 @@
 // Reads and writes on host descriptors, retried when a signal interrupts them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +18,8 @@ struct HostIo {
 
 // One read of at most buffer.size() bytes; a count of 0 is the end.
 HostIo read_once(int fd, std::span<std::uint8_t> buffer);
+// read_once from the file offset given, which leaves the file position alone.
+HostIo read_at(int fd, std::span<std::uint8_t> buffer, off_t offset);
 
 // Writes until every byte is taken or the host refuses; a refusal after some
 // bytes were taken keeps their count.

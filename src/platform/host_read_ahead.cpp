@@ -8,21 +8,6 @@
 #include "platform/host_worker.h"
 
 namespace routecut {
-namespace {
-
-HostIo read_at(int fd, std::span<std::uint8_t> buffer, off_t offset) {
-  for (;;) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
-    if (n >= 0) {
-      return {static_cast<std::size_t>(n), 0};
-    }
-    if (errno != EINTR) {
-      return {0, errno};
-    }
-  }
-}
-
-}  // namespace
 
 // The block after the caller's, read by a worker.
 class HostReadAhead::NextBlock {
