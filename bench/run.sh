@@ -6,7 +6,7 @@
 # Settings from the environment:
 #   BUILD_DIR  build folder under the repository root (default build-bench)
 #   ROUTECUT   an already built routecut to measure instead of building one
-#   RUNS       timed runs per command (default 5); SEED generator seed (default 1)
+#   RUNS       timed runs per command, in rounds (default 5); SEED generator seed (default 1)
 #   BENCH_TMP  folder in which the work folder is made (default /tmp)
 #   KEEP=1     keep the work folder
 #
@@ -154,23 +154,40 @@ if ((routecut_works)); then
   commands=("cd '$RUN' && printf 'ROUTES.TXT\\r' | '$ROUTECUT' > out.txt" "${commands[@]}")
 fi
 
-hyperfine_arguments=(--runs "$RUNS" --warmup 1 --style basic --export-csv "$WORK/times.csv"
+# The runs go in rounds: each round runs every command once, in turn, so that a spell of other
+# work on the machine falls on all the commands alike instead of on the runs of one. The first
+# round warms up and is not counted.
+round_arguments=(--runs 1 --style basic --export-csv "$WORK/round.csv"
   --prepare "rm -rf '$RUN' && mkdir '$RUN' && ln '$TABLE' '$RUN/ROUTES.TXT' && sync")
 for i in "${!names[@]}"; do
-  hyperfine_arguments+=(--command-name "${names[$i]}" "${commands[$i]}")
+  round_arguments+=(--command-name "${names[$i]}" "${commands[$i]}")
 done
 say ""
-say "Timing ${names[*]} ($RUNS runs each) ..."
-hyperfine "${hyperfine_arguments[@]}" >"$WORK/hyperfine.log" 2>&1 || {
-  cat "$WORK/hyperfine.log"
-  die "a timed command failed"
-}
+say "Timing ${names[*]} ($RUNS rounds of one run each) ..."
+: >"$WORK/times.csv"
+for ((round = 0; round <= RUNS; round++)); do
+  hyperfine "${round_arguments[@]}" >"$WORK/hyperfine.log" 2>&1 || {
+    cat "$WORK/hyperfine.log"
+    die "a timed command failed"
+  }
+  ((round == 0)) || tail -n +2 "$WORK/round.csv" >>"$WORK/times.csv"
+done
 
 # Median, min and max wall time, and the mean CPU time (user + system), in milliseconds per
 # command, in the order run.
-mapfile -t rows < <(awk -F, 'NR > 1 {
-    printf "%s\t%.1f\t%.1f\t%.1f\t%.1f\n", $1, $4 * 1e3, $7 * 1e3, $8 * 1e3, ($5 + $6) * 1e3 }' \
-  "$WORK/times.csv")
+mapfile -t rows < <(gawk -F, '
+  !($1 in runs) { order[++commands] = $1 }
+  { runs[$1]++; wall[$1, runs[$1]] = $2 * 1e3; cpu[$1] += ($5 + $6) * 1e3 }
+  END {
+    for (c = 1; c <= commands; c++) {
+      name = order[c]; n = runs[name]
+      for (i = 1; i <= n; i++) sorted[i] = wall[name, i]
+      asort(sorted)
+      median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+      printf "%s\t%.1f\t%.1f\t%.1f\t%.1f\n", name, median, sorted[1], sorted[n], cpu[name] / n
+      delete sorted
+    }
+  }' "$WORK/times.csv")
 calc() { awk "BEGIN { print ($1) }"; }
 declare -A median
 say ""
