@@ -1,10 +1,18 @@
 // The per-item path of the main loop: read an item of the table, reduce it,
 // write it to the prefix list and show it on redirected standard output, on a
 // system that serves the table from memory and throws every write away.
+//
+// The table is a few fixed lines over and over, or, when ROUTECUT_BENCH_TABLE
+// names a file, that file (a generated table, whose varied lines the
+// processor cannot learn to predict as it learns the fixed ones).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <compare>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "console/console.h"
@@ -35,10 +43,16 @@ constexpr std::int16_t kPrefixList = 2;
 constexpr DosHandle kTableHandle = 5;
 constexpr DosHandle kPrefixListHandle = 6;
 
-// A system whose table file never ends: reads run round the lines above.
+// A system whose table file never ends: reads run round the table.
 class TableDos : public RecordingDos {
  public:
   TableDos() {
+    if (const char* file = std::getenv("ROUTECUT_BENCH_TABLE")) {
+      std::ifstream in(file, std::ios::binary);
+      table_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (table_.empty()) throw std::runtime_error(std::string("no table in ") + file);
+      return;
+    }
     for (int copy = 0; copy < 64; ++copy) {
       for (const char* line : kTableLines) table_ += std::string(line) + "\r\n";
     }
