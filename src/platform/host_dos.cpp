@@ -136,10 +136,7 @@ DosResult HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
   }
   settle_standard_output(handle);
   const HostIo io = host->read(buffer.first(std::min(buffer.size(), kLargestTransfer)));
-  if (io.error != 0) {
-    return fail(io.error, host->character_device());
-  }
-  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
+  return result_of(io, host->character_device());
 }
 
 DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) {
@@ -154,10 +151,7 @@ DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) 
   }
   settle_standard_output(handle);
   const HostIo io = bytes.empty() ? host->cut() : host->write(bytes);
-  if (io.error != 0) {
-    return fail(io.error, host->character_device());
-  }
-  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
+  return result_of(io, host->character_device());
 }
 
 std::optional<DosResult> HostDos::write_behind(DosHandle handle,
@@ -177,11 +171,7 @@ DosResult HostDos::write_outcome(DosHandle handle) {
   const HostHandle* host = find(handle);
   const HostWriteBehind::Outcome outcome = write_behind_.finish();
   standard_output_.release(outcome.whole);
-  const HostIo& io = outcome.io;
-  if (io.error != 0) {
-    return fail(io.error, host != nullptr && host->character_device());
-  }
-  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
+  return result_of(outcome.io, host != nullptr && host->character_device());
 }
 
 DosResult HostDos::seek_end(DosHandle handle) {
@@ -191,11 +181,8 @@ DosResult HostDos::seek_end(DosHandle handle) {
   }
   settle_standard_output(handle);
   const HostIo io = host->seek_end();
-  if (io.error != 0) {
-    return fail(io.error, host->character_device());
-  }
   // The low word of the new position; the caller needs only the outcome.
-  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
+  return result_of(io, host->character_device());
 }
 
 DosResult HostDos::close(DosHandle handle) {
@@ -256,6 +243,13 @@ void HostDos::settle_standard_output(DosHandle handle) {
   if (handle <= kStandardError) {
     standard_output_.flush();
   }
+}
+
+DosResult HostDos::result_of(const HostIo& io, bool character_device) {
+  if (io.error != 0) {
+    return fail(io.error, character_device);
+  }
+  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
 }
 
 DosResult HostDos::fail(int host_errno, bool character_device) {

@@ -81,6 +81,8 @@ class HostDos final : public Dos {
   void settle_standard_output(DosHandle handle);
   // A failed call: the host's errno becomes the system's code, or a critical
   // error for the installed handler.
+  // The outcome of a transfer: the low word of its count, or its failure.
+  DosResult result_of(const HostIo& io, bool character_device);
   DosResult fail(int host_errno, bool character_device = false);
   DosResult refuse(std::uint16_t error);
 
