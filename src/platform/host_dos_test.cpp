@@ -109,6 +109,8 @@ TEST_F(HostDosTest, AnEmptyWriteCutsTheFileWhereItStandsAndSeekEndAppends) {
   EXPECT_FALSE(end.failed());
   EXPECT_EQ(end.value, 2);
   EXPECT_EQ(dos.write(opened.value, bytes_of("!")).value, 1);
+  // At the end of the file an empty write cuts nothing.
+  EXPECT_FALSE(dos.write(opened.value, {}).failed());
   EXPECT_FALSE(dos.close(opened.value).failed());
   EXPECT_EQ(folder.read_file("T.TXT"), "ab!");
 }

@@ -59,7 +59,13 @@ HostIo HostHandle::cut() {
     return {0, error};
   }
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(fd_, position) != 0) {
+  struct stat status {};
+  if (position < 0 || ::fstat(fd_, &status) != 0) {
+    return {0, errno};
+  }
+  // A file that already ends here is left alone: on ext4, cutting an empty
+  // file makes its close wait while the whole file is handed to the disk.
+  if (status.st_size != position && ::ftruncate(fd_, position) != 0) {
     return {0, errno};
   }
   return {};
