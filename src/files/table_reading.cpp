@@ -115,12 +115,14 @@ std::span<const std::uint8_t> take_run(ChannelRecord& record, IsStop is_stop) {
   return {start, run};
 }
 
-// Stores the bytes up to the next one the scan must look at as one run. Ctrl-Z
-// always stops the run, so that next_byte decides what it means.
+// Stores the bytes up to the next one the scan must look at as one run: one of
+// `Stops` or any control byte, which costs fewer comparisons than naming the
+// few control bytes with a meaning. Ctrl-Z among them stops the run, so that
+// next_byte decides what it means; the others the scan stores as it goes on.
 template <std::uint8_t... Stops>
 void add_ordinary_run(ChannelRecord& record, RawText& raw) {
   const auto run =
-      take_run(record, [](auto bytes) { return ((bytes == Stops) | ... | (bytes == kCtrlZ)); });
+      take_run(record, [](auto bytes) { return ((bytes < kBlank) | ... | (bytes == Stops)); });
   raw.add_run(run.data(), run.size());
 }
 
@@ -147,7 +149,7 @@ ScanEnd scan_unquoted(Dos& dos, ChannelRecord& record, RawText& raw, int byte) {
         return ScanEnd::comma;
       default:
         raw.add(byte);
-        add_ordinary_run<kCarriageReturn, kLineFeed, kNul, kComma>(record, raw);
+        add_ordinary_run<kComma>(record, raw);
     }
     byte = next_byte(dos, record);
     if (byte == kEndOfData) return ScanEnd::end_of_data;
@@ -160,7 +162,7 @@ void scan_quoted(Dos& dos, ChannelRecord& record, RawText& raw) {
     if (byte == kDoubleQuote) return;
     if (byte != kNul) {
       raw.add(byte);
-      add_ordinary_run<kDoubleQuote, kNul>(record, raw);
+      add_ordinary_run<kDoubleQuote>(record, raw);
     }
   }
 }

@@ -78,6 +78,14 @@ TEST_F(TableReadingTest, BytesBecomeItems) {
        "cd\r\n",
        {"ab"}},
       {"  \t x\r\n", {"x"}},
+      // Control bytes without a meaning to the scan are kept, quoted or not.
+      {"a\x01"
+       "b\tc\x1f"
+       "d\r\n\"e\tf\x1b\"\r\n",
+       {"a\x01"
+        "b\tc\x1f"
+        "d",
+        "e\tf\x1b"}},
       {a255 + "\r\n" + b256 + "\r\n", {a255, b256}},
       {c600 + "   \r\nz", {c600, "z"}},
       {"\"" + c600 + " \"\r\n", {c600 + " "}},
