@@ -24,8 +24,9 @@ class KeyboardControl {
   [[nodiscard]] bool anything_pending() const {
     return pending_.load(std::memory_order_relaxed) != 0;
   }
-  // Acts on the pending requests (the slow path of check_break).
-  void act_on_requests();
+  // Acts on the pending requests (the slow path of check_break, kept out of
+  // the loops that call it).
+  [[gnu::cold, gnu::noinline]] void act_on_requests();
 
   // The keyboard to wait on while paused, and the interception that the
   // first check_break attaches to it.

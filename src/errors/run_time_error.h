@@ -53,7 +53,8 @@ class RunTimeError : public std::exception {
   ErrorNumber number_;
 };
 
-// Stops the current step with a run-time error; never returns to it.
-[[noreturn]] void raise_error(ErrorNumber number);
+// Stops the current step with a run-time error; never returns to it. Kept
+// out of line, so that the paths that may fail stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void raise_error(ErrorNumber number);
 
 }  // namespace routecut
