@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "errors/error_of_test_support.h"
 #include "strings/string_operations.h"
 
 namespace routecut {
@@ -48,6 +49,28 @@ TEST(ReduceItemTest, KeepsTheNetworkColumn) {
     EXPECT_EQ(item.view().find(' '), std::string_view::npos);
   }
   EXPECT_EQ(store.intermediates(), 0);
+}
+
+// The trimmed item is made beside the item, so it needs room of its own; every
+// later value is shorter and fits wherever the trimmed item did.
+TEST(ReduceItemTest, RunsOutOfStringSpaceOnlyWhileTheItemIsTrimmed) {
+  const std::string item = "*> 10.0.0.0/8 192.0.2.1    ";  // 27 bytes, 23 once trimmed
+  struct Case {
+    std::size_t capacity;
+    ErrorNumber error;
+  };
+  const Case cases[] = {{50, 0}, {49, error::kOutOfStringSpace}};
+  for (const Case& c : cases) {
+    StringStore store(c.capacity);
+    StringVariable current_item(store);
+    string_assign(current_item, StringValue(store, item));
+    std::int16_t blank_position = -7;
+    EXPECT_EQ(error_of([&] { reduce_item(current_item, blank_position); }), c.error) << c.capacity;
+    EXPECT_EQ(current_item.view(), c.error == 0 ? "10.0.0.0/8" : item) << c.capacity;
+    EXPECT_EQ(blank_position, c.error == 0 ? 11 : -7) << c.capacity;
+    EXPECT_EQ(store.live_bytes(), current_item.view().size());
+    EXPECT_EQ(store.intermediates(), 0);
+  }
 }
 
 }  // namespace
