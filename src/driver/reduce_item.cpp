@@ -1,42 +1,47 @@
 #include "driver/reduce_item.h"
 
-#include <algorithm>
 #include <string_view>
 
+#include "driver/checked_arithmetic.h"
 #include "errors/break_check.h"
 #include "strings/string_operations.h"
 
 namespace routecut {
 namespace {
 
-// The network column starts at the fourth character, after the three status characters.
-constexpr std::size_t kNetworkOffset = 3;
+constexpr std::int16_t kFirstKeptCharacter = 4;
+constexpr std::int16_t kToTheEnd = 32767;
+constexpr std::int16_t kSearchStart = 1;
+constexpr const char* kBlank = " ";
+
+// The value of the part of the variable's value that `part` shows.
+StringValue part_of(const StringVariable& variable, std::string_view part) {
+  return {variable, static_cast<std::size_t>(part.data() - variable.view().data()), part.size()};
+}
 
 }  // namespace
 
-// The reduction trims the item's end, keeps its text from the fourth
-// character on, finds the first blank in that, keeps what lies before it and
-// trims the end again. Only the first step can fail for want of string space:
-// every later value is a part of the one before, so once the trimmed item fits
-// beside the other values, each later one does. The first step is therefore
-// made as the string operations make it, and the rest at once, as one part of
-// the trimmed item; the last trim has nothing to take, since no blank comes
-// before the first one.
+// The first step makes the trimmed item beside the item itself, and so may run
+// out of string space. Each later step keeps a part of the value before it,
+// which fits wherever the trimmed item did: those steps work on the trimmed
+// item's text, which nothing moves meanwhile, and the item becomes what is
+// left of it once, at the end.
 //
 // It runs once for every item of the table, so the string operations it
 // calls are compiled into it.
 [[gnu::flatten]] void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
+  std::string_view item = current_item.view();
   check_break();
-  const std::string_view item = current_item.view();
-  const std::size_t start = std::min(kNetworkOffset, item.size());
-  const std::size_t blank = item.find(' ', start);
-  const bool found = blank != std::string_view::npos;
-  // The position of the blank in the text from the fourth character on, from 1.
-  blank_position = found ? static_cast<std::int16_t>(blank - start + 1) : std::int16_t{0};
-  const std::size_t end = found ? blank : item.size();
-  string_assign(current_item, StringValue(current_item, start, end - start));
+  item = string_mid(item, kFirstKeptCharacter, kToTheEnd);
+  check_break();
+  blank_position = string_find(kSearchStart, item, kBlank);
+  check_break();
+  if (blank_position > 0) item = string_left(item, subtract_16(blank_position, 1));
+  check_break();
+  item = string_rtrim(item);
+  string_assign(current_item, part_of(current_item, item));
 }
 
 }  // namespace routecut

@@ -14,22 +14,44 @@ StringStore& result_store(const StringOperand& a, const StringOperand& b) {
   return a.store() != nullptr ? *a.store() : *b.store();
 }
 
+// The value of the part of the operand that `part`, a part of its text, shows.
+StringValue part_shown(StringOperand& s, std::string_view part) {
+  return s.part(static_cast<std::size_t>(part.data() - s.view().data()), part.size());
+}
+
 }  // namespace
 
 std::int16_t string_length(const StringOperand& s) {
   return static_cast<std::int16_t>(s.length());
 }
 
-StringValue string_left(StringOperand s, std::int16_t n) {
+std::string_view string_left(std::string_view s, std::int16_t n) {
   if (n < 0) raise_error(error::kIllegalFunctionCall);
-  return s.part(0, std::min<std::size_t>(static_cast<std::size_t>(n), s.length()));
+  return s.substr(0, static_cast<std::size_t>(n));
+}
+
+std::string_view string_mid(std::string_view s, std::int16_t start, std::int16_t n) {
+  if (n < 0 || start < 1) raise_error(error::kIllegalFunctionCall);
+  const auto offset = static_cast<std::size_t>(start - 1);
+  if (offset >= s.size()) return s.substr(0, 0);
+  return s.substr(offset, static_cast<std::size_t>(n));
+}
+
+std::string_view string_rtrim(std::string_view s) {
+  const std::size_t last = s.find_last_not_of(' ');
+  return s.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+StringValue string_left(StringOperand s, std::int16_t n) {
+  return part_shown(s, string_left(s.view(), n));
 }
 
 StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n) {
-  if (n < 0 || start < 1) raise_error(error::kIllegalFunctionCall);
-  const auto offset = static_cast<std::size_t>(start - 1);
-  if (offset >= s.length()) return s.part(0, 0);
-  return s.part(offset, std::min<std::size_t>(static_cast<std::size_t>(n), s.length() - offset));
+  return part_shown(s, string_mid(s.view(), start, n));
+}
+
+StringValue string_rtrim(StringOperand s) {
+  return part_shown(s, string_rtrim(s.view()));
 }
 
 std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand pattern) {
@@ -50,12 +72,6 @@ std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand p
   text.consume();
   pattern.consume();
   return position;
-}
-
-StringValue string_rtrim(StringOperand s) {
-  const std::string_view v = s.view();
-  const std::size_t last = v.find_last_not_of(' ');
-  return s.part(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 StringValue string_concat(StringOperand a, StringOperand b) {

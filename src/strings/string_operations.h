@@ -7,12 +7,19 @@
 
 #include <compare>
 #include <cstdint>
+#include <string_view>
 
 #include "strings/string_value.h"
 
 namespace routecut {
 
 [[nodiscard]] std::int16_t string_length(const StringOperand& s);
+// string_left, string_mid and string_rtrim give a part of their operand. On a
+// fixed text they give that part as a fixed text, by the same rules and with
+// the same errors, and make no string value.
+[[nodiscard]] std::string_view string_left(std::string_view s, std::int16_t n);
+[[nodiscard]] std::string_view string_mid(std::string_view s, std::int16_t start, std::int16_t n);
+[[nodiscard]] std::string_view string_rtrim(std::string_view s);
 [[nodiscard]] StringValue string_left(StringOperand s, std::int16_t n);
 [[nodiscard]] StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n);
 [[nodiscard]] std::int16_t string_find(std::int16_t start, StringOperand text,

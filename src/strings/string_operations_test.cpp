@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "errors/error_of_test_support.h"
 #include "errors/run_time_error.h"
@@ -17,30 +20,41 @@ class StringOperationsTest : public ::testing::Test {
   StringStore store;
 };
 
-TEST_F(StringOperationsTest, LeftMidAndRtrimAtTheEdges) {
-  struct Case {
-    std::function<StringValue()> make;
+// Each case of a part is checked on a value and on a fixed text, which give the same part.
+TEST_F(StringOperationsTest, LeftMidRtrimAndConcatAtTheEdges) {
+  const auto left = [](std::int16_t n) {
+    return std::pair{[n](StringValue&& s) { return string_left(std::move(s), n); },
+                     [n](std::string_view s) { return string_left(s, n); }};
+  };
+  const auto mid = [](std::int16_t start, std::int16_t n) {
+    return std::pair{[=](StringValue&& s) { return string_mid(std::move(s), start, n); },
+                     [=](std::string_view s) { return string_mid(s, start, n); }};
+  };
+  const auto rtrim = std::pair{[](StringValue&& s) { return string_rtrim(std::move(s)); },
+                               [](std::string_view s) { return string_rtrim(s); }};
+  const struct {
+    std::string text;
+    std::pair<std::function<StringValue(StringValue&&)>,
+              std::function<std::string_view(std::string_view)>>
+        operation;
     std::string expected;
+  } cases[] = {
+      {"ABC", left(0), ""},        {"ABC", left(2), "AB"},       {"ABC", left(5), "ABC"},
+      {"ABC", mid(4, 32767), ""},  {"ABCD", mid(4, 32767), "D"}, {"ABC", mid(2, 0), ""},
+      {"ABCDE", mid(2, 3), "BCD"}, {"ABC", mid(1, 2), "AB"},     {" A  ", rtrim, " A"},
+      {"   ", rtrim, ""},          {"A\t ", rtrim, "A\t"},
   };
-  const Case cases[] = {
-      {[&] { return string_left(value("ABC"), 0); }, ""},
-      {[&] { return string_left(value("ABC"), 2); }, "AB"},
-      {[&] { return string_left(value("ABC"), 5); }, "ABC"},
-      {[&] { return string_mid(value("ABC"), 4, 32767); }, ""},
-      {[&] { return string_mid(value("ABCD"), 4, 32767); }, "D"},
-      {[&] { return string_mid(value("ABC"), 2, 0); }, ""},
-      {[&] { return string_mid(value("ABCDE"), 2, 3); }, "BCD"},
-      {[&] { return string_mid(value("ABC"), 1, 2); }, "AB"},
-      {[&] { return string_rtrim(value(" A  ")); }, " A"},
-      {[&] { return string_rtrim(value("   ")); }, ""},
-      {[&] { return string_rtrim(value("A\t ")); }, "A\t"},
-      {[&] { return string_concat(value("AB"), "CD"); }, "ABCD"},
-      {[&] { return string_concat(value(std::string("\0\xff", 2)), "x"); },
-       std::string("\0\xffx", 3)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.make().view(), c.expected);
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.operation.first(value(c.text)).view(), c.expected) << c.text;
+    const std::string_view text = c.text;
+    const std::string_view part = c.operation.second(text);
+    EXPECT_EQ(part, c.expected) << c.text;
+    // The part lies within the text.
+    EXPECT_GE(part.data(), text.data()) << c.text;
+    EXPECT_LE(part.data() + part.size(), text.data() + text.size()) << c.text;
   }
+  EXPECT_EQ(string_concat(value("AB"), "CD").view(), "ABCD");
+  EXPECT_EQ(string_concat(value(std::string("\0\xff", 2)), "x").view(), std::string("\0\xffx", 3));
   EXPECT_EQ(store.intermediates(), 0);
   EXPECT_EQ(store.live_bytes(), 0U);
 }
@@ -52,6 +66,9 @@ TEST_F(StringOperationsTest, RefusedArgumentsRaiseIllegalFunctionCall) {
       [&] { (void)string_mid(value("ABC"), 2, -1); },
       [&] { (void)string_mid(value("ABC"), 9, -1); },
       [&] { (void)string_find(0, value("AB"), "A"); },
+      [] { (void)string_left(std::string_view("ABC"), -1); },
+      [] { (void)string_mid(std::string_view("ABC"), 0, 1); },
+      [] { (void)string_mid(std::string_view("ABC"), 9, -1); },
   };
   for (const auto& step : refused) {
     EXPECT_EQ(error_of(step), error::kIllegalFunctionCall);
