@@ -14,11 +14,6 @@ constexpr std::int16_t kToTheEnd = 32767;
 constexpr std::int16_t kSearchStart = 1;
 constexpr const char* kBlank = " ";
 
-// The value of the part of the variable's value that `part` shows.
-StringValue part_of(const StringVariable& variable, std::string_view part) {
-  return {variable, static_cast<std::size_t>(part.data() - variable.view().data()), part.size()};
-}
-
 }  // namespace
 
 // The first step makes the trimmed item beside the item itself, and so may run
@@ -41,7 +36,7 @@ StringValue part_of(const StringVariable& variable, std::string_view part) {
   if (blank_position > 0) item = string_left(item, subtract_16(blank_position, 1));
   check_break();
   item = string_rtrim(item);
-  string_assign(current_item, part_of(current_item, item));
+  string_assign(current_item, StringOperand(current_item).part(item));
 }
 
 }  // namespace routecut

@@ -14,11 +14,6 @@ StringStore& result_store(const StringOperand& a, const StringOperand& b) {
   return a.store() != nullptr ? *a.store() : *b.store();
 }
 
-// The value of the part of the operand that `part`, a part of its text, shows.
-StringValue part_shown(StringOperand& s, std::string_view part) {
-  return s.part(static_cast<std::size_t>(part.data() - s.view().data()), part.size());
-}
-
 }  // namespace
 
 std::int16_t string_length(const StringOperand& s) {
@@ -43,15 +38,15 @@ std::string_view string_rtrim(std::string_view s) {
 }
 
 StringValue string_left(StringOperand s, std::int16_t n) {
-  return part_shown(s, string_left(s.view(), n));
+  return s.part(string_left(s.view(), n));
 }
 
 StringValue string_mid(StringOperand s, std::int16_t start, std::int16_t n) {
-  return part_shown(s, string_mid(s.view(), start, n));
+  return s.part(string_mid(s.view(), start, n));
 }
 
 StringValue string_rtrim(StringOperand s) {
-  return part_shown(s, string_rtrim(s.view()));
+  return s.part(string_rtrim(s.view()));
 }
 
 std::int16_t string_find(std::int16_t start, StringOperand text, StringOperand pattern) {

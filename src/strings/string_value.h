@@ -119,6 +119,11 @@ class StringOperand {
   // The value of `length` of the operand's bytes from `offset` on; consumes
   // an intermediate operand. The operand must live in a store.
   [[nodiscard]] StringValue part(std::size_t offset, std::size_t length);
+  // The same, for the part of the operand's text that `shown`, a part of that
+  // text looked up since the store last changed, shows.
+  [[nodiscard]] StringValue part(std::string_view shown) {
+    return part(static_cast<std::size_t>(shown.data() - view().data()), shown.size());
+  }
   // Releases an intermediate operand once the operation has used it.
   void consume() {
     if (value_ != nullptr) release_value();
