@@ -8,8 +8,8 @@
 #include "console/recording_dos.h"
 #include "errors/break_check.h"
 #include "errors/critical_errors.h"
-#include "platform/simulated_display.h"
-#include "platform/simulated_printer.h"
+#include "platform/simulated/simulated_display.h"
+#include "platform/simulated/simulated_printer.h"
 
 namespace routecut {
 namespace {

@@ -10,9 +10,9 @@
 #include "errors/break_check.h"
 #include "errors/run_time_error.h"
 #include "errors/stops.h"
-#include "platform/simulated_display.h"
-#include "platform/simulated_keyboard.h"
-#include "platform/simulated_printer.h"
+#include "platform/simulated/simulated_display.h"
+#include "platform/simulated/simulated_keyboard.h"
+#include "platform/simulated/simulated_printer.h"
 
 namespace routecut {
 namespace {

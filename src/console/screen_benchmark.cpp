@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/recording_dos.h"
-#include "platform/host_terminal.h"
-#include "platform/host_terminal_display.h"
+#include "platform/host/host_terminal.h"
+#include "platform/host/host_terminal_display.h"
 
 namespace routecut {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/error_of_test_support.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/simulated_machine.h"
 
 namespace routecut {
 namespace {

@@ -9,7 +9,7 @@
 #include "errors/error_of_test_support.h"
 #include "errors/run_time_error.h"
 #include "files/files.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/simulated_machine.h"
 #include "strings/string_store.h"
 
 namespace routecut {

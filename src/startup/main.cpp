@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "errors/break_check.h"
-#include "platform/host_dos.h"
-#include "platform/host_printer.h"
-#include "platform/host_signals.h"
-#include "platform/host_terminal.h"
-#include "platform/host_terminal_display.h"
-#include "platform/host_terminal_keyboard.h"
+#include "platform/host/host_dos.h"
+#include "platform/host/host_printer.h"
+#include "platform/host/host_signals.h"
+#include "platform/host/host_terminal.h"
+#include "platform/host/host_terminal_display.h"
+#include "platform/host/host_terminal_keyboard.h"
 #include "startup/startup.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "errors/break_check.h"
-#include "platform/simulated_machine.h"
+#include "platform/simulated/simulated_machine.h"
 
 namespace routecut {
 namespace {

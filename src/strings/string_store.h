@@ -54,7 +54,8 @@ class StringStore {
 
   // Raises 14 when a new value of `length` bytes would not fit beside the live ones.
   void require_room(std::size_t length) const {
-    if (live_bytes_ + length > arena_.size() && length > 0) [[unlikely]] refuse_space();
+    if (live_bytes_ + length > arena_.size() && length > 0) [[unlikely]]
+      refuse_space();
   }
   // Counts `length` bytes as live without placing them, or takes them back.
   void reserve(std::size_t length) {

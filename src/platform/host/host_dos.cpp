@@ -1,0 +1,271 @@
+#include "platform/host/host_dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "platform/host/host_errors.h"
+#include "platform/host/host_paths.h"
+#include "platform/host/host_rename.h"
+#include "platform/host/host_worker.h"
+
+namespace routecut {
+namespace {
+
+constexpr DosHandle kStandardError = 2;
+constexpr std::size_t kLargestTransfer = std::numeric_limits<std::uint16_t>::max();
+
+// Opens a host path, refusing a folder as the system does.
+int open_host_file(const std::string& host_path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return -errno;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return -EISDIR;
+  }
+  return fd;
+}
+
+}  // namespace
+
+HostDos::HostDos(std::string root, HostStandardHandles standard)
+    : root_(std::move(root)), standard_output_(standard.output) {
+  handles_[kStandardInput] = HostHandle::standard(standard.input);
+  handles_[kStandardOutput] = HostHandle::standard(standard.output);
+  handles_[kStandardError] = HostHandle::standard(standard.error);
+}
+
+std::uint8_t HostDos::current_drive() {
+  return kHostDrive;
+}
+
+std::optional<std::uint32_t> HostDos::drive_free_space(std::uint8_t drive) {
+  struct statvfs status {};
+  if (drive != kHostDrive || ::statvfs(root_.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  const unsigned long long free_bytes =
+      static_cast<unsigned long long>(status.f_bavail) * status.f_frsize;
+  return static_cast<std::uint32_t>(
+      std::min<unsigned long long>(free_bytes, std::numeric_limits<std::uint32_t>::max()));
+}
+
+DosResult HostDos::current_directory(std::uint8_t drive, std::string& directory) {
+  if (drive != kHostDrive) {
+    return refuse(dos_error::kInvalidDrive);
+  }
+  directory.clear();
+  return {};
+}
+
+DosResult HostDos::rename(std::string_view old_path, std::string_view new_path) {
+  if (drive_letter(old_path) != drive_letter(new_path)) {
+    return fail(EXDEV);
+  }
+  const HostPath from = resolve_host_path(root_, old_path);
+  if (from.error != 0) {
+    return fail(from.error);
+  }
+  if (!from.entry) {
+    return fail(ENOENT);
+  }
+  const HostPath to = resolve_host_path(root_, new_path);
+  if (to.error != 0) {
+    return fail(to.error);
+  }
+  // A name that differs only in case names the same file: it exists.
+  if (to.entry) {
+    return fail(EEXIST);
+  }
+  if (const int error = rename_no_replace(from.existing(), to.created()); error != 0) {
+    return fail(error);
+  }
+  return {};
+}
+
+DosResult HostDos::create(std::string_view path) {
+  const HostPath target = resolve_host_path(root_, path);
+  if (target.error != 0) {
+    return fail(target.error);
+  }
+  // An existing file, whatever the case of its name, is emptied, not doubled.
+  return open_handle(target.entry ? target.existing() : target.created(),
+                     O_RDWR | O_CREAT | O_TRUNC);
+}
+
+DosResult HostDos::open(std::string_view path, DosAccess access) {
+  const HostPath target = resolve_host_path(root_, path);
+  if (target.error != 0) {
+    return fail(target.error);
+  }
+  if (!target.entry) {
+    return fail(ENOENT);
+  }
+  return open_handle(target.existing(), access == DosAccess::read ? O_RDONLY : O_WRONLY);
+}
+
+DosResult HostDos::open_handle(const std::string& host_path, int flags) {
+  const auto slot = std::find_if(handles_.begin() + kFirstFileHandle, handles_.end(),
+                                 [](const auto& entry) { return !entry.has_value(); });
+  if (slot == handles_.end()) {
+    return refuse(dos_error::kTooManyOpenFiles);
+  }
+  const int fd = open_host_file(host_path, flags);
+  if (fd < 0) {
+    return fail(-fd);
+  }
+  slot->emplace(HostHandle::file(HostFd(fd)));
+  return {dos_error::kNone, static_cast<std::uint16_t>(slot - handles_.begin())};
+}
+
+DosResult HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
+  HostHandle* host = find(handle);
+  if (host == nullptr) {
+    return refuse(dos_error::kInvalidHandle);
+  }
+  settle_standard_output(handle);
+  const HostIo io = host->read(buffer.first(std::min(buffer.size(), kLargestTransfer)));
+  return result_of(io, host->character_device());
+}
+
+DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) {
+  HostHandle* host = find(handle);
+  if (host == nullptr) {
+    return refuse(dos_error::kInvalidHandle);
+  }
+  bytes = bytes.first(std::min(bytes.size(), kLargestTransfer));
+  if (handle == kStandardOutput && !bytes.empty()) {
+    standard_output_.put(bytes);
+    return {dos_error::kNone, static_cast<std::uint16_t>(bytes.size())};
+  }
+  settle_standard_output(handle);
+  const HostIo io = bytes.empty() ? host->cut() : host->write(bytes);
+  return result_of(io, host->character_device());
+}
+
+std::optional<DosResult> HostDos::write_behind(DosHandle handle,
+                                               std::span<const std::uint8_t> bytes) {
+  HostHandle* host = find(handle);
+  if (host == nullptr || !host->regular_file() || bytes.empty() ||
+      bytes.size() > kLargestTransfer || standard_output_.immediate() ||
+      !HostWorker::processors_to_spare()) {
+    return write(handle, bytes);
+  }
+  write_behind_.start(*host, bytes);
+  standard_output_.hold_for(write_behind_);
+  return std::nullopt;
+}
+
+DosResult HostDos::write_outcome(DosHandle handle) {
+  const HostHandle* host = find(handle);
+  const HostWriteBehind::Outcome outcome = write_behind_.finish();
+  standard_output_.release(outcome.whole);
+  return result_of(outcome.io, host != nullptr && host->character_device());
+}
+
+DosResult HostDos::seek_end(DosHandle handle) {
+  HostHandle* host = find(handle);
+  if (host == nullptr) {
+    return refuse(dos_error::kInvalidHandle);
+  }
+  settle_standard_output(handle);
+  const HostIo io = host->seek_end();
+  // The low word of the new position; the caller needs only the outcome.
+  return result_of(io, host->character_device());
+}
+
+DosResult HostDos::close(DosHandle handle) {
+  HostHandle* host = find(handle);
+  if (host == nullptr) {
+    return refuse(dos_error::kInvalidHandle);
+  }
+  settle_standard_output(handle);
+  // The handle leaves the table first, so a failing close cannot leave it half open.
+  HostHandle closing = std::move(*host);
+  handles_[handle].reset();
+  if (const int error = closing.close(); error != 0) {
+    return fail(error, closing.character_device());
+  }
+  return {};
+}
+
+DosResult HostDos::device_information(DosHandle handle) {
+  const HostHandle* host = find(handle);
+  if (host == nullptr) {
+    return refuse(dos_error::kInvalidHandle);
+  }
+  const std::optional<std::uint16_t> word = host->device_information();
+  if (!word) {
+    return fail(errno);
+  }
+  return {dos_error::kNone, *word};
+}
+
+DosResult HostDos::set_raw_mode(DosHandle handle) {
+  HostHandle* host = find(handle);
+  if (host == nullptr) {
+    return refuse(dos_error::kInvalidHandle);
+  }
+  if (!host->character_device()) {
+    return refuse(dos_error::kAccessDenied);
+  }
+  host->set_raw_mode();
+  return {};
+}
+
+void HostDos::direct_console_output(std::uint8_t byte) {
+  standard_output_.put(std::span<const std::uint8_t>(&byte, 1));
+}
+
+CriticalErrorHandler HostDos::exchange_critical_error_handler(CriticalErrorHandler handler) {
+  return std::exchange(critical_error_handler_, std::move(handler));
+}
+
+HostHandle* HostDos::find(DosHandle handle) {
+  if (handle >= handles_.size() || !handles_[handle]) {
+    return nullptr;
+  }
+  return &*handles_[handle];
+}
+
+void HostDos::settle_standard_output(DosHandle handle) {
+  if (handle <= kStandardError) {
+    standard_output_.flush();
+  }
+}
+
+DosResult HostDos::result_of(const HostIo& io, bool character_device) {
+  if (io.error != 0) {
+    return fail(io.error, character_device);
+  }
+  return {dos_error::kNone, static_cast<std::uint16_t>(io.count)};
+}
+
+DosResult HostDos::fail(int host_errno, bool character_device) {
+  const HostErrorCode code = translate_host_error(host_errno);
+  extended_error_ = code.extended;
+  if (code.critical && critical_error_handler_) {
+    // The handler raises a run-time error and does not come back; should it
+    // return after all, the call fails as it does without a handler.
+    critical_error_handler_(CriticalError{*code.critical, !character_device, character_device});
+  }
+  return {code.error, 0};
+}
+
+DosResult HostDos::refuse(std::uint16_t error) {
+  extended_error_ = error;
+  return {error, 0};
+}
+
+}  // namespace routecut

@@ -1,0 +1,99 @@
+// The system on a POSIX host.
+//
+// Drive C: is the only drive and the current one; its root is a host folder
+// (the working directory unless told otherwise) and its current directory is
+// the root. Names are found without regard to letter case, and what the
+// program creates gets upper-case names. Handles 0, 1 and 2 are the process's
+// standard input, output and error; files get handles from 5 up, the lowest
+// free one first, in a table of 20 handles as the system keeps per process.
+#pragma once
+
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host/host_handle.h"
+#include "platform/host/host_standard_output.h"
+#include "platform/host/host_write_behind.h"
+
+namespace routecut {
+
+inline constexpr std::size_t kHandleTableSize = 20;
+inline constexpr DosHandle kFirstFileHandle = 5;
+
+// The host descriptors behind handles 0, 1 and 2. They stay open when the
+// system is gone.
+struct HostStandardHandles {
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
+  int error = STDERR_FILENO;
+};
+
+class HostDos final : public Dos {
+ public:
+  explicit HostDos(std::string root = ".", HostStandardHandles standard = {});
+  // Standard output goes out, and a write still under way ends, while the
+  // handles it may use are still there.
+  ~HostDos() override { standard_output_.flush(); }
+
+  DosVersion version() override { return {6, 22}; }
+  // The host grants the program its whole data region.
+  std::uint32_t granted_memory() override { return 65536; }
+  // The host has no break checking of its own to switch; the setting is kept.
+  bool break_checking() override { return break_checking_; }
+  void set_break_checking(bool on) override { break_checking_ = on; }
+  bool network_installed() override { return false; }
+  std::uint8_t current_drive() override;
+  std::optional<std::uint32_t> drive_free_space(std::uint8_t drive) override;
+  DosResult current_directory(std::uint8_t drive, std::string& directory) override;
+  DosResult rename(std::string_view old_path, std::string_view new_path) override;
+  DosResult create(std::string_view path) override;
+  DosResult open(std::string_view path, DosAccess access) override;
+  DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
+  DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
+  // A regular file is written by a thread of its own while standard output
+  // is buffered and the machine has processors to spare; anything else, or
+  // on a terminal, at once.
+  std::optional<DosResult> write_behind(DosHandle handle,
+                                        std::span<const std::uint8_t> bytes) override;
+  DosResult write_outcome(DosHandle handle) override;
+  DosResult seek_end(DosHandle handle) override;
+  DosResult close(DosHandle handle) override;
+  DosResult device_information(DosHandle handle) override;
+  DosResult set_raw_mode(DosHandle handle) override;
+  std::uint16_t extended_error() override { return extended_error_; }
+  // The host's file cache is shared by every process: what was written is
+  // already what everyone reads, so there is nothing to write back.
+  void reset_disk() override {}
+  void direct_console_output(std::uint8_t byte) override;
+  CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
+  void flush_standard_output() override { standard_output_.flush(); }
+
+ private:
+  HostHandle* find(DosHandle handle);
+  // Opens a host path behind the lowest free handle.
+  DosResult open_handle(const std::string& host_path, int flags);
+  // Standard output goes out before anything else touches a standard handle,
+  // which may share its destination.
+  void settle_standard_output(DosHandle handle);
+  // A failed call: the host's errno becomes the system's code, or a critical
+  // error for the installed handler.
+  // The outcome of a transfer: the low word of its count, or its failure.
+  DosResult result_of(const HostIo& io, bool character_device);
+  DosResult fail(int host_errno, bool character_device = false);
+  DosResult refuse(std::uint16_t error);
+
+  std::string root_;
+  // Declared before the standard output, which may wait for it, so it is gone last.
+  HostWriteBehind write_behind_;
+  HostStandardOutput standard_output_;
+  std::array<std::optional<HostHandle>, kHandleTableSize> handles_;
+  std::uint16_t extended_error_ = dos_error::kNone;
+  CriticalErrorHandler critical_error_handler_;
+  bool break_checking_ = false;
+};
+
+}  // namespace routecut

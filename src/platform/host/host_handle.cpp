@@ -1,0 +1,93 @@
+#include "platform/host/host_handle.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos.h"
+#include "platform/host/host_device_information.h"
+#include "platform/host/host_errors.h"
+
+namespace routecut {
+
+HostHandle::HostHandle(int fd, HostFd owned, bool may_read_ahead)
+    : owned_(std::move(owned)), fd_(fd) {
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0) {
+    regular_file_ = S_ISREG(status.st_mode);
+    character_device_ = S_ISCHR(status.st_mode);
+  }
+  if (may_read_ahead && regular_file_) {
+    read_ahead_.emplace();
+  }
+}
+
+HostHandle HostHandle::standard(int fd) {
+  return HostHandle(fd, HostFd(), false);
+}
+
+HostHandle HostHandle::file(HostFd fd) {
+  const int descriptor = fd.get();
+  return HostHandle(descriptor, std::move(fd), true);
+}
+
+int HostHandle::give_back() {
+  return read_ahead_ ? read_ahead_->give_back(fd_) : 0;
+}
+
+HostIo HostHandle::read(std::span<std::uint8_t> buffer) {
+  return read_ahead_ ? read_ahead_->read(fd_, buffer) : read_once(fd_, buffer);
+}
+
+HostIo HostHandle::write(std::span<const std::uint8_t> bytes) {
+  if (const int error = give_back(); error != 0) {
+    return {0, error};
+  }
+  HostIo io = write_fully(fd_, bytes);
+  if (is_disk_full(io.error)) {
+    io.error = 0;
+  }
+  return io;
+}
+
+HostIo HostHandle::cut() {
+  if (!regular_file_) {
+    return {};
+  }
+  if (const int error = give_back(); error != 0) {
+    return {0, error};
+  }
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  struct stat status {};
+  if (position < 0 || ::fstat(fd_, &status) != 0) {
+    return {0, errno};
+  }
+  // A file that already ends here is left alone: on ext4, cutting an empty
+  // file makes its close wait while the whole file is handed to the disk.
+  if (status.st_size != position && ::ftruncate(fd_, position) != 0) {
+    return {0, errno};
+  }
+  return {};
+}
+
+HostIo HostHandle::seek_end() {
+  if (const int error = give_back(); error != 0) {
+    return {0, error};
+  }
+  const off_t position = ::lseek(fd_, 0, SEEK_END);
+  if (position < 0) {
+    return {0, errno == ESPIPE ? 0 : errno};
+  }
+  return {static_cast<std::size_t>(position), 0};
+}
+
+std::optional<std::uint16_t> HostHandle::device_information() const {
+  std::optional<std::uint16_t> word = host_device_information(fd_);
+  if (word && raw_mode_) {
+    *word |= device_info::kRawMode;
+  }
+  return word;
+}
+
+}  // namespace routecut

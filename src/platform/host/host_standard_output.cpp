@@ -1,0 +1,58 @@
+#include "platform/host/host_standard_output.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include "platform/host/host_io.h"
+
+namespace routecut {
+
+HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
+    : fd_(fd), immediate_(::isatty(fd) != 0), capacity_(std::max<std::size_t>(capacity, 1)) {
+  std::signal(SIGPIPE, SIG_IGN);
+  buffer_.resize(capacity_);
+}
+
+void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
+  if (immediate_) {
+    write_fully(fd_, bytes);
+    return;
+  }
+  settle_hold();
+  if (dropping_) {
+    held_ = drop_mark_;
+    return;
+  }
+  while (!bytes.empty()) {
+    if (held_ == capacity_) flush();
+    const std::size_t take = std::min(capacity_ - held_, bytes.size());
+    std::memcpy(buffer_.data() + held_, bytes.data(), take);
+    held_ += take;
+    bytes = bytes.subspan(take);
+  }
+}
+
+void HostStandardOutput::flush() {
+  settle_hold();
+  write_fully(fd_, std::span(buffer_).first(dropping_ ? drop_mark_ : held_));
+  // What stays held starts the buffer again.
+  held_ = 0;
+  drop_mark_ = 0;
+  marks_.fill(0);
+}
+
+void HostStandardOutput::settle_hold() {
+  if (marks_held_ == let_go_ || dropping_) return;
+  const std::size_t whole = writes_->whole_writes();
+  if (whole == marks_held_) {
+    let_go_ = marks_held_;
+  } else {
+    dropping_ = true;
+    drop_mark_ = marks_[(first_mark_ + whole) % kMostWritesBehind];
+  }
+}
+
+}  // namespace routecut
