@@ -1,31 +1,51 @@
-# The two commands of the README:
-#   make run    builds routecut and runs it on the sample table in a fresh scratch folder
-#   make test   builds everything and runs every test, also under the sanitizers
+# The commands of the README:
+#   make run      builds routecut alone and runs it on the sample table in a fresh scratch folder
+#   make test     builds everything and runs every test, also under the sanitizers
+#   make install  installs routecut, its manual page and its documents (PREFIX, DESTDIR)
+#   make package  builds the Debian package
 BUILD := build
 SANITIZED := build-sanitize
 BENCHMARKS := build-benchmarks
+PACKAGE := build-package
 SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
 JOBS := $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
+# Tests are built when GoogleTest is found; make test and make lint ask for them (ON).
+TESTING ?=
+TESTING_FLAG = $(if $(TESTING),-DROUTECUT_TESTING=$(TESTING))
 
-.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean
+.PHONY: all program run test test-tools build build-sanitized lint install package bench \
+  micro-benchmarks clean
 
 all: build
 
-build:
+# The program alone: CMake, Ninja and a C++20 compiler are all it needs.
+program:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) --target routecut
+
+build:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release $(TESTING_FLAG) >/dev/null
 	cmake --build $(BUILD)
 
 build-sanitized:
-	cmake -S . -B $(SANITIZED) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DROUTECUT_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SANITIZED) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DROUTECUT_SANITIZE=ON \
+	  $(TESTING_FLAG) >/dev/null
 	cmake --build $(SANITIZED)
 
-run: build
+run: program
 	rm -rf $(SCRATCH) && mkdir -p $(SCRATCH)
 	cp examples/ROUTES.TXT $(SCRATCH)/
 	cd $(SCRATCH) && printf 'ROUTES.TXT\r' | ../$(BUILD)/routecut
 
-test: build build-sanitized
+# The terminal tests drive the program inside tmux; GoogleTest is checked when configuring.
+test-tools:
+	@command -v tmux >/dev/null || { echo "make test needs tmux (Debian: apt-get install tmux)" >&2; exit 1; }
+
+test lint: TESTING = ON
+test: test-tools build build-sanitized
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
@@ -38,6 +58,21 @@ lint: build-sanitized
 	  --enable=warning,performance,portability,style --inline-suppr --error-exitcode=1 \
 	  --suppress=missingIncludeSystem --suppress='noExplicitConstructor:*/string_value.h' -i /usr
 
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A build of its own, without the tests, so that the package holds the program alone.
+# CPack finds the package's dependencies with file and dpkg-shlibdeps.
+package:
+	@command -v file >/dev/null || { echo "make package needs file (Debian: apt-get install file)" >&2; exit 1; }
+	@command -v dpkg-shlibdeps >/dev/null || \
+	  { echo "make package needs dpkg-shlibdeps (Debian: apt-get install dpkg-dev)" >&2; exit 1; }
+	cmake -S . -B $(PACKAGE) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DROUTECUT_TESTING=OFF \
+	  -DROUTECUT_DEBIAN_LAYOUT=ON >/dev/null
+	cmake --build $(PACKAGE) --target routecut
+	cd $(PACKAGE) && cpack
+	cp $(PACKAGE)/routecut_*.deb .
+
 # Timings against the one-liners on a generated full table (see bench/README.md).
 bench:
 	bench/run.sh
@@ -49,4 +84,4 @@ micro-benchmarks:
 	$(BENCHMARKS)/routecut_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH)
+	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(PACKAGE) $(SCRATCH) routecut_*.deb

@@ -3,10 +3,12 @@
 // and the files left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,36 +235,105 @@ TEST(RoutecutEndToEnd, RepliesAreReadByteByByte) {
   EXPECT_EQ(run.standard_output, kNotices + kPrompt + report("Input past end of file", "0063"));
 }
 
-// Real captured router listings, with CR LF line ends as the program expects.
-TEST(RoutecutEndToEnd, ReducesCapturedRouterListings) {
-  const std::filesystem::path listings =
-      std::filesystem::path(ROUTECUT_SOURCE_DIR) / "../shared/data/bgp-listings";
-  if (!std::filesystem::is_directory(listings))
-    GTEST_SKIP() << "no captured listings at " << listings;
-  int runs = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(listings)) {
-    if (entry.path().extension() != ".txt") continue;
-    std::string table;
-    for (char c : read_file(entry.path()))
-      table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+// Small listings in the layout of each router family, kept as a Unix machine
+// saves them, with LF line ends.
+const std::filesystem::path kListings =
+    std::filesystem::path(ROUTECUT_SOURCE_DIR) / "src/startup/testdata/listings";
+
+// The listing as `sed 's/$/\r/'` converts it: a CR before every LF.
+std::string with_cr_lf(const std::string& listing) {
+  std::string converted;
+  for (char c : listing) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return converted;
+}
+
+bool has_line(const std::string& file, const std::string& line) {
+  return ("\n" + file).find("\n" + line + "\r\n") != std::string::npos;
+}
+
+// The networks of each listing, and whether the column rule finds them: only
+// where the status field is three characters wide does the network start at
+// the fourth character.
+struct Listing {
+  std::string file;
+  std::vector<std::string> networks;
+  bool networks_come_through;
+};
+
+const std::vector<Listing>& listings() {
+  static const std::vector<Listing> all = {
+      {"ios-show_ip_bgp.txt",
+       {"10.10.0.0/16", "10.20.0.0/16", "198.51.100.0/24", "172.16.0.0", "203.0.113.128/25"},
+       true},
+      {"iosxr-show_bgp.txt", {"0.0.0.0/0", "10.60.0.0/14", "10.64.0.0/12"}, true},
+      {"nxos-show_ip_bgp.txt", {"10.70.0.1/32", "10.70.0.2/32", "10.70.8.0/21"}, true},
+      {"ios-show_ip_bgp_rpki.txt", {"10.30.0.0/16", "10.40.0.0/16", "192.0.2.0/24"}, false},
+      {"ios-show_ip_bgp_vpnv4.txt", {"10.50.1.0/24", "10.50.2.0/24"}, false},
+      {"iosxe-show_bgp_ipv6_unicast.txt", {"2001:DB8:10::/48", "2001:DB8:20::/48"}, false},
+      {"eos-show_ip_bgp.txt", {"10.80.1.0/24", "10.80.2.0/24"}, false},
+      {"sros-show_router_bgp_routes_vpn-ipv4.txt", {"64570:5:10.90.0.0/16"}, false},
+  };
+  return all;
+}
+
+TEST(RoutecutEndToEnd, EveryListingInTheTestDataHasItsNetworksNamed) {
+  std::set<std::string> present;
+  std::transform(std::filesystem::directory_iterator(kListings),
+                 std::filesystem::directory_iterator(), std::inserter(present, present.end()),
+                 [](const std::filesystem::directory_entry& entry) {
+                   return entry.path().filename().string();
+                 });
+  std::set<std::string> named;
+  std::transform(listings().begin(), listings().end(), std::inserter(named, named.end()),
+                 [](const Listing& listing) { return listing.file; });
+  EXPECT_EQ(present, named);
+}
+
+// Converted to CR LF, every item of a listing is reduced by the column rule,
+// header lines included.
+TEST(RoutecutEndToEnd, ReducesRouterListingsConvertedToCrLf) {
+  for (const Listing& listing : listings()) {
+    const std::string raw = read_file(kListings / listing.file);
+    ASSERT_FALSE(raw.empty()) << listing.file;
+    const std::string table = with_cr_lf(raw);
     ScratchFolder folder;
     folder.write("ROUTES.TXT", table);
     const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
     const std::vector<std::string> results = reduce_listing(table);
-    EXPECT_EQ(run.exit_code, 0) << entry.path();
-    EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + shown(results)) << entry.path();
-    EXPECT_EQ(folder.read("ROUTES.TXT"), written(results)) << entry.path();
-    EXPECT_EQ(folder.read("ROUTES.TX_"), table) << entry.path();
-    ++runs;
+    EXPECT_EQ(run.exit_code, 0) << listing.file;
+    EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + shown(results)) << listing.file;
+    const std::string prefix_list = folder.read("ROUTES.TXT");
+    EXPECT_EQ(prefix_list, written(results)) << listing.file;
+    EXPECT_EQ(folder.read("ROUTES.TX_"), table) << listing.file;
+    for (const std::string& network : listing.networks) {
+      EXPECT_NE(raw.find(network), std::string::npos) << listing.file << " " << network;
+      EXPECT_EQ(has_line(prefix_list, network), listing.networks_come_through)
+          << listing.file << " " << network;
+    }
   }
-  EXPECT_GT(runs, 10);
+}
 
-  // Kept with its LF-only line ends, a listing is one item up to its first comma.
-  const std::string raw = read_file(listings / "ios-show_ip_bgp-1.txt");
+// Kept with LF line ends, a listing is one line: its items run from comma to
+// comma across the lines, and no network comes through.
+TEST(RoutecutEndToEnd, ListingsWithLfLineEndsGiveNoNetworks) {
+  for (const Listing& listing : listings()) {
+    const std::string raw = read_file(kListings / listing.file);
+    ScratchFolder folder;
+    folder.write("ROUTES.TXT", raw);
+    const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
+    EXPECT_EQ(run.exit_code, 0) << listing.file;
+    const std::string prefix_list = folder.read("ROUTES.TXT");
+    for (const std::string& network : listing.networks) {
+      EXPECT_EQ(prefix_list.find(network), std::string::npos) << listing.file << " " << network;
+    }
+    EXPECT_EQ(folder.read("ROUTES.TX_"), raw) << listing.file;
+  }
+
+  // The first item ends at the first comma, its lines run together.
+  const std::string raw = read_file(kListings / "ios-show_ip_bgp.txt");
   ScratchFolder folder;
   folder.write("ROUTES.TXT", raw);
   const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
-  EXPECT_EQ(run.exit_code, 0);
   std::string joined = raw.substr(0, raw.find(','));
   std::erase(joined, '\n');
   const std::string first = reduce_listing(joined).front();
