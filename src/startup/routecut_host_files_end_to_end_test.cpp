@@ -175,7 +175,8 @@ TEST(RoutecutHostFiles, ATableThatIsNoFileIsNotFoundAndStaysWhereItIs) {
     EXPECT_EQ(scene.everything(), before) << c.what;
   }
   if (!not_made.empty()) {
-    GTEST_SKIP() << "the host did not let the test make" << not_made << " (a device needs root)";
+    GTEST_SKIP() << "not tried, the host did not let the test make it:" << not_made
+                 << " (a device node needs root); every other kind was tried";
   }
 }
 

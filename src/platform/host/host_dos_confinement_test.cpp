@@ -177,7 +177,8 @@ TEST_F(HostDosConfinementTest, WhatIsNoRegularFileIsRefusedAtOnceAndLeftAsItIs) 
   }
   EXPECT_EQ(dos.open("C:\\DATA\\A.TXT", DosAccess::read).value, kFirstFileHandle);
   if (!not_made.empty()) {
-    GTEST_SKIP() << "the host did not let the test make" << not_made << " (a device needs root)";
+    GTEST_SKIP() << "not tried, the host did not let the test make it:" << not_made
+                 << " (a device node needs root); every other kind was tried";
   }
 }
 
