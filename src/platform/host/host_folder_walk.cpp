@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -24,15 +23,15 @@ int open_folder(int at, const char* name, int flags) {
 
 // The target of the link `name`, or the errno: EINVAL when `name` is no link.
 int read_link(int folder, const std::string& name, std::string& target) {
-  std::array<char, PATH_MAX> text{};
-  const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+  target.resize(PATH_MAX);
+  const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
   if (length < 0) {
     return errno;
   }
-  if (static_cast<std::size_t>(length) == text.size()) {
+  if (static_cast<std::size_t>(length) == target.size()) {
     return ENAMETOOLONG;
   }
-  target.assign(text.data(), static_cast<std::size_t>(length));
+  target.resize(static_cast<std::size_t>(length));
   return 0;
 }
 
