@@ -117,16 +117,14 @@ class MountedFolder {
   std::string why_not_;
 };
 
-TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
-  MountedFolder disk("size=64k");
-  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-  // The table fills most of the disk, so the prefix list cannot be whole.
-  const Table table = make_table(800);
+// A run on `disk` that fills it: exit code 255, the "Disk full" report after
+// the lines shown before it, the prefix list a byte prefix of the whole one,
+// and the backup whole. Gives the bytes of the prefix list.
+std::string expect_disk_full(const MountedFolder& disk, const Table& table) {
   disk.folder().write("ROUTES.TXT", table.listing);
   const RunResult result = run_routecut(disk.folder().path(), "ROUTES.TXT\r");
   EXPECT_EQ(result.exit_code, 255);
-  const std::string written = disk.folder().read("ROUTES.TXT");
-  EXPECT_GT(written.size(), 0U);
+  std::string written = disk.folder().read("ROUTES.TXT");
   EXPECT_LT(written.size(), table.prefix_list.size());
   EXPECT_EQ(table.prefix_list.substr(0, written.size()), written);
   // The block cut short was written when the line that overfilled the buffer
@@ -137,7 +135,36 @@ TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
             kAsked + table.prefix_list.substr(0, shown) +
                 "\r\nDisk full in line No line number in module ROUTECUT at address 1A2F:0135\r\n");
   EXPECT_EQ(disk.folder().read("ROUTES.TX_"), table.listing);
+  return written;
 }
+
+TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
+  MountedFolder disk("size=64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  // The table fills most of the disk, so the prefix list cannot be whole.
+  EXPECT_GT(expect_disk_full(disk, make_table(800)).size(), 0U);
+}
+
+// Disks that the table leaves with a given number of pages free: none, so
+// that not one block of the prefix list goes out, one, and several.
+class RoutecutOnAFullDisk : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(RoutecutOnAFullDisk, StopsWithDiskFullWhereverTheDiskEnds) {
+  const std::size_t free_pages = GetParam();
+  // Each route gives at least 13 bytes: 400 of them fill a page.
+  const Table table = make_table(static_cast<int>(free_pages * 400 + 300));
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t table_pages = (table.listing.size() + page - 1) / page;
+  MountedFolder disk("size=" + std::to_string((table_pages + free_pages) * page));
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  // Every page the table left is filled before the run gives up.
+  EXPECT_EQ(expect_disk_full(disk, table).size(), free_pages * page);
+}
+
+INSTANTIATE_TEST_SUITE_P(PagesFree, RoutecutOnAFullDisk, ::testing::Values(0, 1, 3, 10),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::to_string(info.param) + "PagesFree";
+                         });
 
 TEST(RoutecutStops, AReadOnlyDiskIsPermissionDenied) {
   MountedFolder disk("size=1m");

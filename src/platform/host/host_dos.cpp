@@ -1,7 +1,6 @@
 #include "platform/host/host_dos.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "platform/host/host_errors.h"
 #include "platform/host/host_paths.h"
+#include "platform/host/host_regular_file.h"
 #include "platform/host/host_rename.h"
 #include "platform/host/host_worker.h"
 
@@ -20,21 +20,18 @@ namespace {
 constexpr DosHandle kStandardError = 2;
 constexpr std::size_t kLargestTransfer = std::numeric_limits<std::uint16_t>::max();
 
-// Opens a host path, refusing a folder as the system does.
-int open_host_file(const std::string& host_path, int flags) {
-  int fd = -1;
-  do {
-    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return -errno;
+// 0 when the entry that `full_path` names is, through links that stay on the
+// drive, a regular file; else the errno that says why not.
+int regular_file_at(const std::string& root, std::string_view full_path) {
+  HostPath path = resolve_host_path(root, full_path);
+  if (path.error != 0) {
+    return path.error;
   }
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return -EISDIR;
+  std::string name = path.entry.value_or(path.name);
+  if (const int error = path.walk.follow(name); error != 0) {
+    return error;
   }
-  return fd;
+  return is_regular_file(path.walk.folder(), name) ? 0 : ENOENT;
 }
 
 }  // namespace
@@ -80,6 +77,12 @@ DosResult HostDos::rename(std::string_view old_path, std::string_view new_path) 
   if (!from.entry) {
     return fail(ENOENT);
   }
+  // Only a regular file is renamed, a link to one as the link itself; a
+  // folder, a FIFO or a device is not found. The links are followed on a walk
+  // of its own, so that `from` still stands where the entry is.
+  if (const int error = regular_file_at(root_, old_path); error != 0) {
+    return fail(error);
+  }
   const HostPath to = resolve_host_path(root_, new_path);
   if (to.error != 0) {
     return fail(to.error);
@@ -88,40 +91,48 @@ DosResult HostDos::rename(std::string_view old_path, std::string_view new_path) 
   if (to.entry) {
     return fail(EEXIST);
   }
-  if (const int error = rename_no_replace(from.existing(), to.created()); error != 0) {
+  if (const int error =
+          rename_no_replace(from.walk.folder(), *from.entry, to.walk.folder(), to.name);
+      error != 0) {
     return fail(error);
   }
   return {};
 }
 
 DosResult HostDos::create(std::string_view path) {
-  const HostPath target = resolve_host_path(root_, path);
+  HostPath target = resolve_host_path(root_, path);
   if (target.error != 0) {
     return fail(target.error);
   }
-  // An existing file, whatever the case of its name, is emptied, not doubled.
-  return open_handle(target.entry ? target.existing() : target.created(),
-                     O_RDWR | O_CREAT | O_TRUNC);
+  // The entry of exactly the upper-case name is made or emptied. One spelled
+  // otherwise is the user's and is left alone; the new entry wins its lookup.
+  return open_handle(target, target.name, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 DosResult HostDos::open(std::string_view path, DosAccess access) {
-  const HostPath target = resolve_host_path(root_, path);
+  HostPath target = resolve_host_path(root_, path);
   if (target.error != 0) {
     return fail(target.error);
   }
-  if (!target.entry) {
+  // Writing goes only to the entry of exactly the upper-case name: an entry
+  // spelled otherwise is the user's, and the file services create the
+  // program's own instead.
+  if (!target.entry || (access == DosAccess::write && *target.entry != target.name)) {
     return fail(ENOENT);
   }
-  return open_handle(target.existing(), access == DosAccess::read ? O_RDONLY : O_WRONLY);
+  return open_handle(target, *target.entry, access == DosAccess::read ? O_RDONLY : O_WRONLY);
 }
 
-DosResult HostDos::open_handle(const std::string& host_path, int flags) {
+DosResult HostDos::open_handle(HostPath& target, std::string name, int flags) {
   const auto slot = std::find_if(handles_.begin() + kFirstFileHandle, handles_.end(),
                                  [](const auto& entry) { return !entry.has_value(); });
   if (slot == handles_.end()) {
     return refuse(dos_error::kTooManyOpenFiles);
   }
-  const int fd = open_host_file(host_path, flags);
+  if (const int error = target.walk.follow(name); error != 0) {
+    return fail(error);
+  }
+  const int fd = open_regular_file(target.walk.folder(), name, flags);
   if (fd < 0) {
     return fail(-fd);
   }

@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host_handle.h"
+#include "platform/host/host_paths.h"
 #include "platform/host/host_standard_output.h"
 #include "platform/host/host_write_behind.h"
 
@@ -74,8 +75,9 @@ class HostDos final : public Dos {
 
  private:
   HostHandle* find(DosHandle handle);
-  // Opens a host path behind the lowest free handle.
-  DosResult open_handle(const std::string& host_path, int flags);
+  // Opens the regular file `name` of the folder where `target` stands, through
+  // links that stay on the drive, behind the lowest free handle.
+  DosResult open_handle(HostPath& target, std::string name, int flags);
   // Standard output goes out before anything else touches a standard handle,
   // which may share its destination.
   void settle_standard_output(DosHandle handle);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -83,13 +84,33 @@ TEST_F(HostDosTest, CreatesUpperCaseNamesAndReadsBackWhatWasWritten) {
   EXPECT_FALSE(dos.close(opened.value).failed());
 }
 
-TEST_F(HostDosTest, CreateEmptiesACaseVariantRatherThanAddAName) {
-  folder.write_file("routes.txt", "old contents");
-  const DosResult created = dos.create("C:\\ROUTES.TXT");
-  ASSERT_FALSE(created.failed());
-  EXPECT_FALSE(dos.close(created.value).failed());
-  EXPECT_EQ(folder.entries(), std::vector<std::string>{"routes.txt"});
-  EXPECT_EQ(folder.read_file("routes.txt"), "");
+// A file spelled otherwise than the upper-case name is the user's: it is read
+// as that name, but never written or emptied; the upper-case file is made
+// beside it, and from then on found first.
+TEST_F(HostDosTest, CreateMakesTheUpperCaseNameBesideACaseVariantAndEmptiesOnlyItself) {
+  folder.write_file("routes.txt", "the user's own");
+  DosResult opened = dos.open("C:\\ROUTES.TXT", DosAccess::read);
+  ASSERT_FALSE(opened.failed());
+  EXPECT_EQ(read_all(opened.value), "the user's own");
+  EXPECT_FALSE(dos.close(opened.value).failed());
+  EXPECT_EQ(dos.open("C:\\ROUTES.TXT", DosAccess::write).error, dos_error::kFileNotFound);
+
+  for (const char* contents : {"first", "second"}) {
+    const DosResult created = dos.create("C:\\ROUTES.TXT");
+    ASSERT_FALSE(created.failed());
+    EXPECT_EQ(dos.write(created.value, bytes_of(contents)).value, std::strlen(contents));
+    EXPECT_FALSE(dos.close(created.value).failed());
+  }
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"ROUTES.TXT", "routes.txt"}));
+  EXPECT_EQ(folder.read_file("ROUTES.TXT"), "second");
+  EXPECT_EQ(folder.read_file("routes.txt"), "the user's own");
+
+  opened = dos.open("C:\\routes.txt", DosAccess::write);
+  ASSERT_FALSE(opened.failed());
+  EXPECT_EQ(dos.write(opened.value, bytes_of("3")).value, 1);
+  EXPECT_FALSE(dos.close(opened.value).failed());
+  EXPECT_EQ(folder.read_file("ROUTES.TXT"), "3econd");
+  EXPECT_EQ(folder.read_file("routes.txt"), "the user's own");
 }
 
 TEST_F(HostDosTest, AnEmptyWriteCutsTheFileWhereItStandsAndSeekEndAppends) {

@@ -26,7 +26,8 @@ constexpr HostErrorCode critical(std::uint8_t code) {
 // Anything not listed is an access denial.
 constexpr Translation kTranslations[] = {
     {ENOENT, plain(dos_error::kFileNotFound)},
-    // Also what a path gives that leads through no folder.
+    // Also what a path gives that leads through no folder, or out of drive C:
+    // (kOutsideTheDrive).
     {ENOTDIR, plain(dos_error::kPathNotFound)},
     {ENAMETOOLONG, plain(dos_error::kPathNotFound)},
     {ELOOP, plain(dos_error::kPathNotFound)},

@@ -1,6 +1,8 @@
 #include "platform/host/host_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +25,6 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-HostPath not_followed(int error) {
-  HostPath path;
-  path.error = error;
-  return path;
-}
-
 struct FolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
@@ -42,10 +38,17 @@ std::optional<char> drive_letter(std::string_view full_path) {
   return upper_case(full_path[0]);
 }
 
-HostEntry find_host_entry(const std::string& folder, std::string_view component) {
-  const std::unique_ptr<DIR, FolderCloser> listing(::opendir(folder.c_str()));
-  if (!listing) {
+HostEntry find_host_entry(int folder, std::string_view component) {
+  // A descriptor of its own, since the listing moves its position.
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     return {errno, std::nullopt};
+  }
+  const std::unique_ptr<DIR, FolderCloser> listing(::fdopendir(fd));
+  if (!listing) {
+    const int error = errno;
+    ::close(fd);
+    return {error, std::nullopt};
   }
   const std::string wanted = upper_case(component);
   HostEntry found;
@@ -71,36 +74,38 @@ HostEntry find_host_entry(const std::string& folder, std::string_view component)
 }
 
 HostPath resolve_host_path(const std::string& root, std::string_view full_path) {
+  HostPath path(root);
   full_path = full_path.substr(0, full_path.find('\0'));
   if (drive_letter(full_path) != kHostDriveLetter || full_path.size() < 3 ||
       !is_separator(full_path[2])) {
-    return not_followed(ENOTDIR);
+    path.error = ENOTDIR;
   }
-  std::string folder = root;
-  std::string_view rest = full_path.substr(3);
-  for (;;) {
+  std::string_view rest = full_path.substr(std::min<std::size_t>(3, full_path.size()));
+  while (path.error == 0) {
     std::size_t end = 0;
     while (end < rest.size() && !is_separator(rest[end])) {
       ++end;
     }
     const std::string_view component = rest.substr(0, end);
     if (component.empty()) {
-      return not_followed(ENOTDIR);
+      path.error = ENOTDIR;
+      break;
     }
-    HostEntry entry = find_host_entry(folder, component);
+    HostEntry entry = find_host_entry(path.walk.folder(), component);
     if (entry.error != 0) {
-      return not_followed(entry.error);
+      path.error = entry.error;
+    } else if (end == rest.size()) {
+      path.name = upper_case(component);
+      path.entry = std::move(entry.name);
+      break;
+    } else if (!entry.name) {
+      path.error = ENOTDIR;
+    } else {
+      path.error = path.walk.enter(*entry.name);
+      rest.remove_prefix(end + 1);
     }
-    if (end == rest.size()) {
-      return {0, std::move(folder), upper_case(component), std::move(entry.name)};
-    }
-    if (!entry.name) {
-      return not_followed(ENOTDIR);
-    }
-    folder += '/';
-    folder += *entry.name;
-    rest.remove_prefix(end + 1);
   }
+  return path;
 }
 
 }  // namespace routecut

@@ -8,9 +8,10 @@
 
 namespace routecut {
 
-int rename_no_replace(const std::string& from, const std::string& to) {
+int rename_no_replace(int from_folder, const std::string& from, int to_folder,
+                      const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0) {
     return 0;
   }
   // EINVAL also comes from a file system that does not know the flag.
@@ -18,16 +19,17 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     return errno;
   }
 #endif
-  return rename_by_link(from, to);
+  return rename_by_link(from_folder, from, to_folder, to);
 }
 
-int rename_by_link(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) != 0) {
+int rename_by_link(int from_folder, const std::string& from, int to_folder, const std::string& to) {
+  // Without AT_SYMLINK_FOLLOW a link is linked itself, as rename moves it.
+  if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0) {
     return errno;
   }
-  if (::unlink(from.c_str()) != 0) {
+  if (::unlinkat(from_folder, from.c_str(), 0) != 0) {
     const int error = errno;
-    ::unlink(to.c_str());
+    ::unlinkat(to_folder, to.c_str(), 0);
     return error;
   }
   return 0;
