@@ -8,7 +8,7 @@ SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
 JOBS := $(shell nproc)
 
-.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean
+.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean windows windows-test
 
 all: build
 
@@ -48,5 +48,17 @@ micro-benchmarks:
 	cmake --build $(BENCHMARKS) --target routecut_benchmarks
 	$(BENCHMARKS)/routecut_benchmarks
 
+# routecut.exe for Windows, cross-built with MinGW-w64, and its tests under Wine:
+# the Windows host's own tests and routecut.exe run beside the Linux build.
+WINDOWS := build-windows
+windows:
+	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DROUTECUT_LINUX_BINARY=$(CURDIR)/$(BUILD)/routecut >/dev/null
+	cmake --build $(WINDOWS)
+	cmake --build $(WINDOWS) --target routecut_windows_tests
+
+windows-test: build windows
+	cd $(WINDOWS) && ctest --output-on-failure
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH)
+	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH) $(WINDOWS)
