@@ -90,11 +90,17 @@ DosResult WindowsDos::current_directory(std::uint8_t drive, std::string& directo
 }
 
 DosResult WindowsDos::rename(std::string_view old_path, std::string_view new_path) {
+  const std::wstring from = wide_name(old_path);
+  const std::wstring to = wide_name(new_path);
+  if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
+  // A file is not renamed to a name that is already there, its own name in
+  // any case of letters included, which Windows would take as done.
+  if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return fail(ERROR_ALREADY_EXISTS);
+  }
   // Without MOVEFILE_REPLACE_EXISTING an existing name is never replaced, and
   // without MOVEFILE_COPY_ALLOWED a file never moves to another drive.
-  if (MoveFileExW(wide_name(old_path).c_str(), wide_name(new_path).c_str(), 0) == 0) {
-    return fail(GetLastError());
-  }
+  if (MoveFileExW(from.c_str(), to.c_str(), 0) == 0) return fail(GetLastError());
   return {};
 }
 
