@@ -95,12 +95,30 @@ Key alt_key(WORD virtual_key, std::uint8_t scan) {
   return {0, scan};
 }
 
+// The character of a key that always has one, for a console that leaves it
+// out (Wine's gives Esc none).
+wchar_t own_character(WORD virtual_key, bool ctrl_or_alt) {
+  if (ctrl_or_alt) return 0;
+  switch (virtual_key) {
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_RETURN:
+      return 0x0D;
+    case VK_BACK:
+      return 0x08;
+    case VK_TAB:
+      return 0x09;
+    default:
+      return 0;
+  }
+}
+
 std::optional<Key> buffered_key(const KEY_EVENT_RECORD& record, std::uint8_t scan,
                                 std::uint8_t shift) {
   const WORD virtual_key = record.wVirtualKeyCode;
   const bool ctrl = (shift & shift_state::kCtrl) != 0;
   const bool alt = (shift & shift_state::kAlt) != 0;
-  const wchar_t character = record.uChar.UnicodeChar;
+  wchar_t character = record.uChar.UnicodeChar;
   for (const NavigationKey& key : kNavigation) {
     if (key.virtual_key != virtual_key) continue;
     if (alt) return Key{0, key.alt};
@@ -118,6 +136,7 @@ std::optional<Key> buffered_key(const KEY_EVENT_RECORD& record, std::uint8_t sca
   const bool alt_graph = ctrl && alt && character != 0;
   if (alt && !alt_graph) return alt_key(virtual_key, scan);
   if (ctrl && !alt && virtual_key == '2') return kCtrl2;
+  if (character == 0) character = own_character(virtual_key, ctrl || alt);
   if (character == 0) return std::nullopt;
   const std::optional<std::uint8_t> byte = pc_byte(character);
   if (!byte) return std::nullopt;

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# routecut.exe in Wine's console, in a terminal (tmux), beside the Linux
+# build's routecut in a terminal of the same size: the same keys, sent once
+# the prompt shows, must leave the same screen, the same exit code and the
+# same files. Wine's console reads the terminal's keys and hands them to the
+# program as key records with their scan codes.
+#
+# Usage: wine_console_test.sh ROUTECUT.EXE LINUX-ROUTECUT SOURCE-DIR
+set -uo pipefail
+exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
+command -v tmux >/dev/null || { echo "no tmux: the console is not tested"; exit 0; }
+export WINEDEBUG=-all
+work=$(mktemp -d)
+socket="routecut-console-$$"
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# wait_for SESSION TEXT: until the screen shows the text, 20 seconds at most.
+wait_for() {
+  for ((tries = 0; tries < 200; tries++)); do
+    tmux -L "$socket" capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# run_side SIDE SETUP KEYS...: a fresh folder set up by the function SETUP,
+# the program started in it in a terminal of 80 x 25, and the keys sent once
+# the prompt shows. A key "@wait:TEXT" waits until the screen shows TEXT,
+# "@sleep" a moment; keys that begin with an escape byte are sent as they are.
+# Leaves the screen, the exit code and the folder.
+run_side() {
+  local side=$1 setup=$2
+  shift 2
+  local folder="$work/$side"
+  rm -rf "$folder" && mkdir -p "$folder/tree"
+  (cd "$folder/tree" && "$setup")
+  local program="'$linux'"
+  [ "$side" = windows ] && program="wine '$exe'"
+  tmux -L "$socket" new-session -d -s "$side" -x 80 -y 25 \
+    "cd '$folder/tree' && ROUTECUT_PRINTER='$folder/printed' $program; echo \$? >'$folder/rc'; sleep 600"
+  if ! wait_for "$side" "specification = ?"; then
+    fail "$side: no prompt: $(tmux -L "$socket" capture-pane -p -t "$side" | head -5)"
+  fi
+  for key in "$@"; do
+    case "$key" in
+      @sleep) sleep 0.3 ;;
+      @wait:*) wait_for "$side" "${key#@wait:}" || fail "$side: never showed ${key#@wait:}" ;;
+      $'\e'*) tmux -L "$socket" send-keys -t "$side" -l "$key" ;;
+      *) tmux -L "$socket" send-keys -t "$side" "$key" ;;
+    esac
+    sleep 0.05
+  done
+  # A run that stopped with an error waits for any key.
+  for ((tries = 0; tries < 300; tries++)); do
+    [ -s "$folder/rc" ] && break
+    if ((tries == 30)) && tmux -L "$socket" capture-pane -p -t "$side" | grep -q "Hit any key"; then
+      tmux -L "$socket" send-keys -t "$side" x
+    fi
+    sleep 0.1
+  done
+  tmux -L "$socket" capture-pane -p -t "$side" >"$folder/screen"
+  tmux -L "$socket" kill-session -t "$side"
+  [ -s "$folder/rc" ] || fail "$side: the program did not end"
+}
+
+# same NAME SETUP LINUX-KEYS -- WINDOWS-KEYS (or KEYS alone for both).
+same() {
+  local name=$1 setup=$2
+  shift 2
+  local -a linux_keys=() windows_keys=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do linux_keys+=("$1"); shift; done
+  if [ $# -gt 0 ]; then shift; windows_keys=("$@"); else windows_keys=("${linux_keys[@]}"); fi
+  run_side linux "$setup" "${linux_keys[@]}"
+  run_side windows "$setup" "${windows_keys[@]}"
+  diff "$work/linux/screen" "$work/windows/screen" >/dev/null ||
+    fail "$name: the screens differ:"$'\n'"$(diff "$work/linux/screen" "$work/windows/screen")"
+  [ "$(cat "$work/linux/rc")" = "$(cat "$work/windows/rc")" ] ||
+    fail "$name: exit code $(cat "$work/linux/rc") on Linux, $(cat "$work/windows/rc") on Windows"
+  diff -r "$work/linux/tree" "$work/windows/tree" >/dev/null ||
+    fail "$name: the files differ: $(diff -rq "$work/linux/tree" "$work/windows/tree")"
+  if [ -e "$work/linux/printed" ] || [ -e "$work/windows/printed" ]; then
+    cmp -s "$work/linux/printed" "$work/windows/printed" || fail "$name: the printed bytes differ"
+  fi
+}
+
+sample() { cp "$source/examples/ROUTES.TXT" .; }
+# A table whose prefixes hold bytes of the PC's character set beyond ASCII.
+pc_glyphs() { printf '*> 10.\x01\xb3\xdb.0/8 x\r\n*> \x84\xe1\x7f\r\n' >ROUTES.TXT; }
+
+# Home and End as xterm sends them: Wine's console knows these, not tmux's own.
+home=$'\e[H' end=$'\e[F' ctrl_home=$'\e[1;5H'
+[ -n "${ROUTECUT_CONSOLE_CASE:-}" ] && same "chosen" sample $ROUTECUT_CONSOLE_CASE
+same "the sample table, scrolling" sample ROUTES.TXT Enter
+same "glyphs of the PC's character set" pc_glyphs ROUTES.TXT Enter
+same "cursor and editing keys" sample \
+  ROUTXES.TXTQ BSpace Left Left Left Left Left Left DC "$home" Right Right IC @sleep Escape @sleep \
+  R O U T E S . T X T "$home" C-Right C-End C-Left "$end" Enter
+same "insert mode" sample ROTES.TXT "$home" Right IC U Enter
+same "function and Alt keys, Tab and Ctrl letters" sample \
+  F1 F5 F12 C-2 Tab BSpace C-b C-f NPage "$ctrl_home" ROUTES.TXT Enter
+same "a refused reply, then any key" sample MISSING.TXT Enter
+same "Ctrl+C while the reply is edited" sample ROUT C-c
+# The printer echo, switched on with Ctrl+P at the prompt, prints what the
+# screen shows from then on: the reply and the prefixes, which the Linux
+# build writes to a redirected standard output after the prompt.
+run_side windows sample C-p ROUTES.TXT Enter
+mkdir -p "$work/redirected" && (cd "$work/redirected" && sample &&
+  printf 'ROUTES.TXT\r' | "$linux" >out)
+asked=$'The input file will be renameed to *.TX_\r\nThe input file name must be in 8.3 Dos format.\r\nThe bgp table file specification = ? '
+cmp -s "$work/windows/printed" <(tail -c +$((${#asked} + 1)) "$work/redirected/out") ||
+  fail "the printer echo printed: $(head -c 80 "$work/windows/printed" | od -c | head -3)"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "routecut.exe in Wine's console did as the Linux build did in a terminal"
