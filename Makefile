@@ -55,7 +55,6 @@ windows:
 	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DROUTECUT_LINUX_BINARY=$(CURDIR)/$(BUILD)/routecut >/dev/null
 	cmake --build $(WINDOWS)
-	cmake --build $(WINDOWS) --target routecut_windows_tests
 
 windows-test: build windows
 	cd $(WINDOWS) && ctest --output-on-failure
