@@ -32,7 +32,7 @@ wait_for() {
 # run_side SIDE SETUP KEYS...: a fresh folder set up by the function SETUP,
 # the program started in it in a terminal of 80 x 25, and the keys sent once
 # the prompt shows. A key "@wait:TEXT" waits until the screen shows TEXT,
-# "@sleep" a moment; keys that begin with an escape byte are sent as they are.
+# "@sleep" a moment, "@cursor" notes where the cursor is; keys that begin with an escape byte are sent as they are.
 # Leaves the screen, the exit code and the folder.
 run_side() {
   local side=$1 setup=$2
@@ -50,6 +50,10 @@ run_side() {
   for key in "$@"; do
     case "$key" in
       @sleep) sleep 0.3 ;;
+      @cursor)
+        sleep 0.3
+        tmux -L "$socket" display -p -t "$side" '#{cursor_x},#{cursor_y}' >>"$folder/cursor"
+        ;;
       @wait:*) wait_for "$side" "${key#@wait:}" || fail "$side: never showed ${key#@wait:}" ;;
       $'\e'*) tmux -L "$socket" send-keys -t "$side" -l "$key" ;;
       *) tmux -L "$socket" send-keys -t "$side" "$key" ;;
@@ -84,6 +88,11 @@ same() {
     fail "$name: exit code $(cat "$work/linux/rc") on Linux, $(cat "$work/windows/rc") on Windows"
   diff -r "$work/linux/tree" "$work/windows/tree" >/dev/null ||
     fail "$name: the files differ: $(diff -rq "$work/linux/tree" "$work/windows/tree")"
+  if [ -e "$work/linux/cursor" ] || [ -e "$work/windows/cursor" ]; then
+    cmp -s "$work/linux/cursor" "$work/windows/cursor" ||
+      fail "$name: the cursor stood at $(cat "$work/linux/cursor") on Linux," \
+        "$(cat "$work/windows/cursor") on Windows"
+  fi
   if [ -e "$work/linux/printed" ] || [ -e "$work/windows/printed" ]; then
     cmp -s "$work/linux/printed" "$work/windows/printed" || fail "$name: the printed bytes differ"
   fi
@@ -99,13 +108,34 @@ home=$'\e[H' end=$'\e[F' ctrl_home=$'\e[1;5H'
 same "the sample table, scrolling" sample ROUTES.TXT Enter
 same "glyphs of the PC's character set" pc_glyphs ROUTES.TXT Enter
 same "cursor and editing keys" sample \
-  ROUTXES.TXTQ BSpace Left Left Left Left Left Left DC "$home" Right Right IC @sleep Escape @sleep \
-  R O U T E S . T X T "$home" C-Right C-End C-Left "$end" Enter
-same "insert mode" sample ROTES.TXT "$home" Right IC U Enter
+  ROUTXES.TXTQ BSpace Left Left Left Left Left Left @cursor DC "$home" @cursor Right Right IC \
+  @sleep Escape @cursor R O U T E S . T X T "$home" C-Right @cursor C-End C-Left "$end" @cursor \
+  Enter
+same "insert mode" sample ROTES.TXT "$home" Right IC U @cursor Enter
 same "function and Alt keys, Tab and Ctrl letters" sample \
   F1 F5 F12 C-2 Tab BSpace C-b C-f NPage "$ctrl_home" ROUTES.TXT Enter
 same "a refused reply, then any key" sample MISSING.TXT Enter
 same "Ctrl+C while the reply is edited" sample ROUT C-c
+# Ctrl+C while the table is reduced: the terminal's interrupt, which Wine
+# hands the program as a Ctrl+C event. "*Break*" shows, the exit code is 0,
+# and the prefix list is the start of the whole one.
+large() {
+  for ((i = 0; i < 300000; i++)); do
+    printf '*> %d.%d.%d.0/24       192.0.2.1                0             0 64500 i\r\n' \
+      $((10 + i / 65536)) $((i / 256 % 256)) $((i % 256))
+  done >ROUTES.TXT
+}
+mkdir -p "$work/large" && (cd "$work/large" && large && cp ROUTES.TXT TABLE &&
+  printf 'ROUTES.TXT\r' | "$linux" >/dev/null && mv ROUTES.TXT PREFIXES)
+copy_large() { cp "$work/large/TABLE" ROUTES.TXT; }
+run_side windows copy_large ROUTES.TXT Enter @wait:.0/24 C-c
+grep -q '^\*Break\*' "$work/windows/screen" || fail "Ctrl+C in the run: no *Break* on the screen"
+[ "$(cat "$work/windows/rc")" = 0 ] || fail "Ctrl+C in the run: exit code $(cat "$work/windows/rc")"
+written=$(stat -c %s "$work/windows/tree/ROUTES.TXT")
+[ "$written" -lt "$(stat -c %s "$work/large/PREFIXES")" ] || fail "Ctrl+C in the run: it came after the end"
+cmp -s "$work/windows/tree/ROUTES.TXT" <(head -c "$written" "$work/large/PREFIXES") ||
+  fail "Ctrl+C in the run: the prefix list is not the start of the whole one"
+
 # The printer echo, switched on with Ctrl+P at the prompt, prints what the
 # screen shows from then on: the reply and the prefixes, which the Linux
 # build writes to a redirected standard output after the prompt.
