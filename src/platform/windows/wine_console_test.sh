@@ -146,6 +146,22 @@ asked=$'The input file will be renameed to *.TX_\r\nThe input file name must be 
 cmp -s "$work/windows/printed" <(tail -c +$((${#asked} + 1)) "$work/redirected/out") ||
   fail "the printer echo printed: $(head -c 80 "$work/windows/printed" | od -c | head -3)"
 
+# The console host's own tests, which need a console: here they have Wine's.
+tests="$(dirname "$exe")/routecut_windows_tests.exe"
+if [ -f "$tests" ]; then
+  tmux -L "$socket" new-session -d -s tests -x 80 -y 25 \
+    "wine '$tests' --gtest_filter='WindowsConsoleTest.*' >'$work/tests.log' 2>&1; echo \$? >'$work/tests.rc'; sleep 600"
+  for ((tries = 0; tries < 600; tries++)); do
+    [ -s "$work/tests.rc" ] && break
+    sleep 0.1
+  done
+  tmux -L "$socket" kill-session -t tests
+  if [ "$(cat "$work/tests.rc" 2>/dev/null)" != 0 ] || grep -q SKIPPED "$work/tests.log" ||
+    ! grep -q PASSED "$work/tests.log"; then
+    fail "the console host's tests in Wine's console:"$'\n'"$(cat "$work/tests.log")"
+  fi
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1
