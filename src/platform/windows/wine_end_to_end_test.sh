@@ -11,8 +11,9 @@ set -uo pipefail
 exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
 export WINEDEBUG=-all
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'for side in linux windows; do umount "$work/$side/tree" 2>/dev/null; done; rm -rf "$work"' EXIT
 failures=0
+disk=""
 notices=$'The input file will be renameed to *.TX_\r\nThe input file name must be in 8.3 Dos format.\r\n'
 
 fail() {
@@ -24,7 +25,12 @@ fail() {
 # one run with the reply (a printf format) on standard input.
 run_side() {
   local side=$1 reply=$2 setup=$3
+  umount "$work/$side/tree" 2>/dev/null
   rm -rf "${work:?}/$side" && mkdir -p "$work/$side/tree"
+  # A small disk of the run's own, when the case asks for one (disk: its mount options).
+  if [ -n "$disk" ]; then
+    mount -t tmpfs -o "$disk" tmpfs "$work/$side/tree" || return 1
+  fi
   (cd "$work/$side/tree" && "$setup")
   local -a command=("$linux")
   [ "$side" = windows ] && command=(wine "$exe")
@@ -79,6 +85,20 @@ for shape in empty_table end_first end_inside line_feeds quotes commas trailing_
   store_full; do
   same "table shape $shape" 'ROUTES.TXT\r' "$shape"
 done
+# A full disk, a small disk of its own (needs root). (A read-only mount is no
+# write-protected disk to Wine: it reports access denied, not error 19.)
+full_disk() {
+  for ((i = 0; i < 800; i++)); do
+    printf '*> 10.0.%d.%d/32       192.0.2.1                0             0 64500 i\r\n' \
+      $((i / 256)) $((i % 256))
+  done >ROUTES.TXT
+}
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k tmpfs "$work" 2>/dev/null && umount "$work"; then
+  disk=size=64k same "a full disk" 'ROUTES.TXT\r' full_disk
+  grep -q "^Disk full" "$work/windows/out" || fail "a full disk: no disk full: $(tail -c 100 "$work/windows/out")"
+else
+  echo "not root: the full disk is not tried"
+fi
 same "a refused reply asked again" 'A,B\r\nROUTES.TXT\r\n' one_route
 same "no reply at all" '' nothing
 
