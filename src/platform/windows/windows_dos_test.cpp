@@ -70,6 +70,28 @@ TEST_F(WindowsDosTest, TheCurrentDriveAndDirectoryAreTheProcesss) {
   EXPECT_TRUE(dos.drive_free_space(drive).has_value());
 }
 
+// Windows keeps each other drive's current directory in the variable "=X:".
+TEST_F(WindowsDosTest, AnotherDrivesDirectoryIsTheOneWindowsKeepsForIt) {
+  WindowsDos dos;
+  const std::uint8_t current = dos.current_drive();
+  std::optional<std::uint8_t> other;
+  for (std::uint8_t drive = 0; drive < 26 && !other; ++drive) {
+    if (drive != current && dos.drive_free_space(drive)) other = drive;
+  }
+  if (!other) GTEST_SKIP() << "no drive beside the current one";
+  const wchar_t letter = static_cast<wchar_t>(L'A' + *other);
+  const std::wstring variable{L'=', letter, L':'};
+  ASSERT_NE(
+      SetEnvironmentVariableW(variable.c_str(), (std::wstring{letter} + L":\\NET\\BGP").c_str()),
+      0);
+  std::string directory;
+  EXPECT_FALSE(dos.current_directory(*other, directory).failed());
+  EXPECT_EQ(directory, "NET\\BGP");
+  SetEnvironmentVariableW(variable.c_str(), nullptr);
+  EXPECT_FALSE(dos.current_directory(*other, directory).failed());
+  EXPECT_EQ(directory, "");
+}
+
 TEST_F(WindowsDosTest, ADriveWithNothingBehindItIsInvalid) {
   WindowsDos dos;
   const std::uint8_t drive = missing_drive();
