@@ -5,12 +5,13 @@
 #include "platform/windows/windows_text.h"
 
 namespace routecut {
-namespace {
 
-bool is_console(HANDLE handle) {
+bool is_console(void* handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
+
+namespace {
 
 HANDLE open_console(const wchar_t* name) {
   HANDLE handle =

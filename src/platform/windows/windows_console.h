@@ -17,6 +17,9 @@
 
 namespace routecut {
 
+// Whether a handle is one of a console's (its input or a screen buffer).
+[[nodiscard]] bool is_console(void* handle);
+
 class WindowsConsole {
  public:
   WindowsConsole();

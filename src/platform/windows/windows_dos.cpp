@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/windows/windows_console.h"
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_text.h"
 
@@ -204,10 +205,7 @@ DosResult WindowsDos::device_information(DosHandle handle) {
   // A pipe is what the system made of a redirection: a file on the current drive.
   if (entry->type != FILE_TYPE_CHAR) return {dos_error::kNone, entry->drive};
   std::uint16_t word = device_info::kCharacterDevice;
-  DWORD mode = 0;
-  if (GetConsoleMode(entry->handle, &mode) != 0) {
-    word |= device_info::kConsoleInput | device_info::kConsoleOutput;
-  }
+  if (is_console(entry->handle)) word |= device_info::kConsoleInput | device_info::kConsoleOutput;
   if (entry->raw_mode) word |= device_info::kRawMode;
   return {dos_error::kNone, word};
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/windows/windows_console.h"
+
 namespace routecut {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 }  // namespace
 
 WindowsStandardOutput::WindowsStandardOutput(void* handle)
-    : handle_(handle), immediate_(GetFileType(handle) == FILE_TYPE_CHAR) {
+    : handle_(handle), immediate_(is_console(handle)) {
   buffer_.reserve(kBufferBytes);
 }
 

@@ -2,8 +2,8 @@
 // alike, so that every byte keeps its place in the order it was given.
 //
 // Bytes wait in a buffer that goes out when it is full and on flush; on a
-// console or another character device they go out at once, so that they stay
-// in order with what the display draws. A write that fails (a closed pipe, a
+// console they go out at once, so that they stay in order with what the
+// display draws. A write that fails (a closed pipe, a
 // full disk) loses its bytes and is otherwise ignored, as the console ignores
 // it.
 #pragma once
