@@ -8,7 +8,7 @@ SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
 JOBS := $(shell nproc)
 
-.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean windows windows-test
+.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean windows windows-test windows-lint
 
 all: build
 
@@ -58,6 +58,18 @@ windows:
 
 windows-test: build windows
 	cd $(WINDOWS) && ctest --output-on-failure
+
+# clang-tidy on the Windows host, through the Windows build's compile commands, with
+# MinGW-w64's C++ library and headers in place of the host's (clang keeps its own
+# compiler headers).
+windows-lint: windows
+	! run-clang-tidy -p $(WINDOWS) -j $(JOBS) -quiet -extra-arg=--target=x86_64-w64-mingw32 \
+	  -extra-arg=-nostdinc++ -extra-arg=-Wno-ignored-optimization-argument \
+	  $$(echo | x86_64-w64-mingw32-g++-posix -std=c++20 -xc++ -E -v - 2>&1 | \
+	     sed -n '/search starts here/,/End of search/p' | grep -E '/(c\+\+|include)' | \
+	     grep -v -E '/include(-fixed)?$$' | sed 's|^ *|-extra-arg=-isystem|') \
+	  -extra-arg=-isystem/usr/x86_64-w64-mingw32/include \
+	  '$(CURDIR)/src/platform/windows/' 2>&1 | grep -E -A3 '(warning|error):'
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH) $(WINDOWS)
