@@ -32,6 +32,20 @@ TEST(WindowsPrinter, AFileGetsThePrintedBytesAppended) {
   std::filesystem::remove(file);
 }
 
+TEST(WindowsPrinter, ACommandGetsThePrintedBytesOnItsInput) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("routecut-piped-" + std::to_string(GetCurrentProcessId()));
+  {
+    WindowsPrinter printer(("|more > \"" + file.string() + "\"").c_str());
+    EXPECT_EQ(printer.print(bytes_of("10.0.0.0/8\r\n")), std::nullopt);
+    EXPECT_EQ(printer.print(bytes_of("172.16.0.0/12\r\n")), std::nullopt);
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "10.0.0.0/8\r\n172.16.0.0/12\r\n");
+  in.close();
+  std::filesystem::remove(file);
+}
+
 TEST(WindowsPrinter, APrinterThatCannotBeOpenedIsNotReady) {
   WindowsPrinter printer("C:\\routecut-no-such-folder\\PRINTED");
   EXPECT_EQ(printer.print(bytes_of("x")), critical_error::kNotReady);
