@@ -10,7 +10,8 @@
 set -uo pipefail
 exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
 export WINEDEBUG=-all
-work=$(mktemp -d)
+# Folder names in 8.3 form, so that a reply can name the folder's whole path.
+work=$(mktemp -d /tmp/RC.XXX)
 trap 'for side in linux windows; do umount "$work/$side/tree" 2>/dev/null; done; rm -rf "$work"' EXIT
 failures=0
 disk=""
@@ -21,7 +22,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run_side SIDE REPLY SETUP: a fresh folder set up by the function SETUP, and
+# run_side SIDE REPLY SETUP [WINDOWS-REPLY]: a fresh folder set up by the function SETUP, and
 # one run with the reply (a printf format) on standard input.
 run_side() {
   local side=$1 reply=$2 setup=$3
@@ -39,11 +40,19 @@ run_side() {
    echo $? >../rc)
 }
 
-# same NAME REPLY SETUP: both runs give the same output, exit code and files.
+# same NAME REPLY SETUP [WINDOWS-REPLY]: both runs give the same output, exit
+# code and files. With a reply of its own, the Windows run names the same
+# table another way, and its output differs only in the reply it shows.
 same() {
-  local name=$1 reply=$2 setup=$3
+  local name=$1 reply=$2 setup=$3 windows_reply=${4:-$2}
   run_side linux "$reply" "$setup"
-  run_side windows "$reply" "$setup"
+  run_side windows "$windows_reply" "$setup"
+  if [ "$windows_reply" != "$reply" ]; then
+    for side in linux windows; do tail -n +4 "$work/$side/out" >"$work/$side/after"; done
+    cmp -s "$work/linux/after" "$work/windows/after" ||
+      fail "$name: what follows the reply differs"
+    cp "$work/linux/out" "$work/windows/out"
+  fi
   if ! cmp -s -n ${#notices} "$work/linux/out" <(printf '%s' "$notices"); then
     fail "$name: the Linux run did not start: $(cat "$work/linux/err")"
     return
@@ -81,6 +90,10 @@ done
 same "a name in lower case" 'ROUTES.TXT\r' lower_case_name
 same "a table in a folder" 'NET\\BGP.LST\r' in_folder
 same "a table in a folder, named with a slash" 'NET/BGP.LST\r' in_folder
+# The drives are Windows' own: a full path, and the current drive's letter alone.
+tree=$(winepath -w "$work/windows/tree" 2>/dev/null)
+same "a table named by its full path" 'NET\\BGP.LST\r' in_folder "${tree//\\/\\\\}\\\\NET\\\\BGP.LST\\r"
+same "a table named on the current drive" 'ROUTES.TXT\r' one_route "${tree:0:2}ROUTES.TXT\\r"
 for shape in empty_table end_first end_inside line_feeds quotes commas trailing_blanks long_item \
   store_full; do
   same "table shape $shape" 'ROUTES.TXT\r' "$shape"
