@@ -50,6 +50,10 @@ void WindowsConsoleDisplay::put_characters(int row, int column,
 
 void WindowsConsoleDisplay::scroll_up(int top, int bottom) {
   if (!console_.has_output()) return;
+  if (top == bottom) {
+    clear_rows(top, bottom);
+    return;
+  }
   const SMALL_RECT window{buffer_column(1), buffer_row(top), buffer_column(columns_),
                           buffer_row(bottom)};
   SMALL_RECT moved = window;
@@ -57,10 +61,6 @@ void WindowsConsoleDisplay::scroll_up(int top, int bottom) {
   CHAR_INFO blank{};
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = kLightGreyOnBlack;
-  if (top == bottom) {
-    clear_rows(top, bottom);
-    return;
-  }
   ScrollConsoleScreenBufferW(console_.output(), &moved, &window, {window.Left, window.Top}, &blank);
 }
 
