@@ -11,8 +11,8 @@ exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
 command -v tmux >/dev/null || { echo "no tmux: the console is not tested"; exit 0; }
 export WINEDEBUG=-all
 work=$(mktemp -d)
-socket="routecut-console-$$"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+socket="$work/tmux"
+trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() {
@@ -23,7 +23,7 @@ fail() {
 # wait_for SESSION TEXT: until the screen shows the text, 20 seconds at most.
 wait_for() {
   for ((tries = 0; tries < 200; tries++)); do
-    tmux -L "$socket" capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
+    tmux -S "$socket" capture-pane -p -t "$1" | grep -qF -- "$2" && return 0
     sleep 0.1
   done
   return 1
@@ -42,34 +42,34 @@ run_side() {
   (cd "$folder/tree" && "$setup")
   local program="'$linux'"
   [ "$side" = windows ] && program="wine '$exe'"
-  tmux -L "$socket" new-session -d -s "$side" -x 80 -y 25 \
+  tmux -S "$socket" new-session -d -s "$side" -x 80 -y 25 \
     "cd '$folder/tree' && ROUTECUT_PRINTER='$folder/printed' $program; echo \$? >'$folder/rc'; sleep 600"
   if ! wait_for "$side" "specification = ?"; then
-    fail "$side: no prompt: $(tmux -L "$socket" capture-pane -p -t "$side" | head -5)"
+    fail "$side: no prompt: $(tmux -S "$socket" capture-pane -p -t "$side" | head -5)"
   fi
   for key in "$@"; do
     case "$key" in
       @sleep) sleep 0.3 ;;
       @cursor)
         sleep 0.3
-        tmux -L "$socket" display -p -t "$side" '#{cursor_x},#{cursor_y}' >>"$folder/cursor"
+        tmux -S "$socket" display -p -t "$side" '#{cursor_x},#{cursor_y}' >>"$folder/cursor"
         ;;
       @wait:*) wait_for "$side" "${key#@wait:}" || fail "$side: never showed ${key#@wait:}" ;;
-      $'\e'*) tmux -L "$socket" send-keys -t "$side" -l "$key" ;;
-      *) tmux -L "$socket" send-keys -t "$side" "$key" ;;
+      $'\e'*) tmux -S "$socket" send-keys -t "$side" -l "$key" ;;
+      *) tmux -S "$socket" send-keys -t "$side" "$key" ;;
     esac
     sleep 0.05
   done
   # A run that stopped with an error waits for any key.
   for ((tries = 0; tries < 300; tries++)); do
     [ -s "$folder/rc" ] && break
-    if ((tries == 30)) && tmux -L "$socket" capture-pane -p -t "$side" | grep -q "Hit any key"; then
-      tmux -L "$socket" send-keys -t "$side" x
+    if ((tries == 30)) && tmux -S "$socket" capture-pane -p -t "$side" | grep -q "Hit any key"; then
+      tmux -S "$socket" send-keys -t "$side" x
     fi
     sleep 0.1
   done
-  tmux -L "$socket" capture-pane -p -t "$side" >"$folder/screen"
-  tmux -L "$socket" kill-session -t "$side"
+  tmux -S "$socket" capture-pane -p -t "$side" >"$folder/screen"
+  tmux -S "$socket" kill-session -t "$side"
   [ -s "$folder/rc" ] || fail "$side: the program did not end"
 }
 
@@ -149,13 +149,13 @@ cmp -s "$work/windows/printed" <(tail -c +$((${#asked} + 1)) "$work/redirected/o
 # The console host's own tests, which need a console: here they have Wine's.
 tests="$(dirname "$exe")/routecut_windows_tests.exe"
 if [ -f "$tests" ]; then
-  tmux -L "$socket" new-session -d -s tests -x 80 -y 25 \
+  tmux -S "$socket" new-session -d -s tests -x 80 -y 25 \
     "wine '$tests' --gtest_filter='WindowsConsoleTest.*' >'$work/tests.log' 2>&1; echo \$? >'$work/tests.rc'; sleep 600"
   for ((tries = 0; tries < 600; tries++)); do
     [ -s "$work/tests.rc" ] && break
     sleep 0.1
   done
-  tmux -L "$socket" kill-session -t tests
+  tmux -S "$socket" kill-session -t tests
   if [ "$(cat "$work/tests.rc" 2>/dev/null)" != 0 ] || grep -q SKIPPED "$work/tests.log" ||
     ! grep -q PASSED "$work/tests.log"; then
     fail "the console host's tests in Wine's console:"$'\n'"$(cat "$work/tests.log")"
