@@ -17,7 +17,7 @@ TESTING ?=
 TESTING_FLAG = $(if $(TESTING),-DROUTECUT_TESTING=$(TESTING))
 
 .PHONY: all program run test test-tools build build-sanitized lint install package bench \
-  micro-benchmarks clean
+  micro-benchmarks clean windows windows-test windows-lint
 
 all: build
 
@@ -83,5 +83,28 @@ micro-benchmarks:
 	cmake --build $(BENCHMARKS) --target routecut_benchmarks
 	$(BENCHMARKS)/routecut_benchmarks
 
+# routecut.exe for Windows, cross-built with MinGW-w64, and its tests under Wine:
+# the Windows host's own tests and routecut.exe run beside the Linux build.
+WINDOWS := build-windows
+windows:
+	cmake -S . -B $(WINDOWS) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DROUTECUT_LINUX_BINARY=$(CURDIR)/$(BUILD)/routecut >/dev/null
+	cmake --build $(WINDOWS)
+
+windows-test: build windows
+	cd $(WINDOWS) && ctest --output-on-failure
+
+# clang-tidy on the Windows host, through the Windows build's compile commands, with
+# MinGW-w64's C++ library and headers in place of the host's (clang keeps its own
+# compiler headers).
+windows-lint: windows
+	! run-clang-tidy -p $(WINDOWS) -j $(JOBS) -quiet -extra-arg=--target=x86_64-w64-mingw32 \
+	  -extra-arg=-nostdinc++ -extra-arg=-Wno-ignored-optimization-argument \
+	  $$(echo | x86_64-w64-mingw32-g++-posix -std=c++20 -xc++ -E -v - 2>&1 | \
+	     sed -n '/search starts here/,/End of search/p' | grep -E '/(c\+\+|include)' | \
+	     grep -v -E '/include(-fixed)?$$' | sed 's|^ *|-extra-arg=-isystem|') \
+	  -extra-arg=-isystem/usr/x86_64-w64-mingw32/include \
+	  '$(CURDIR)/src/platform/windows/' 2>&1 | grep -E -A3 '(warning|error):'
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(PACKAGE) $(SCRATCH) routecut_*.deb
+	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(PACKAGE) $(SCRATCH) $(WINDOWS) routecut_*.deb

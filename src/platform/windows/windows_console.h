@@ -1,0 +1,61 @@
+// The console the program runs in: its input and its screen buffer, its
+// modes, and everything the program changed in them, given back by restore().
+//
+// The screen is standard output when that is a console, and otherwise the
+// console's own screen buffer (CONOUT$); keys come from standard input when
+// that is a console, and otherwise from the console's input (CONIN$). Either
+// may be missing when the process has no console.
+//
+// Modes: once the keyboard is first used, the console stops echoing and
+// hands over every key at once, but Ctrl+C still acts as a signal (quiet
+// mode). While the line editor runs, Ctrl+C reaches the program as a key as
+// well (line input mode). Output is shown in the PC's character set.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace routecut {
+
+// Whether a handle is one of a console's (its input or a screen buffer).
+[[nodiscard]] bool is_console(void* handle);
+
+class WindowsConsole {
+ public:
+  WindowsConsole();
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+  ~WindowsConsole();
+
+  [[nodiscard]] bool has_input() const { return input_ != nullptr; }
+  [[nodiscard]] bool has_output() const { return output_ != nullptr; }
+  [[nodiscard]] void* input() const { return input_; }
+  [[nodiscard]] void* output() const { return output_; }
+
+  enum class Mode : std::uint8_t { original, quiet, line_input };
+  void set_mode(Mode mode);
+  [[nodiscard]] Mode mode() const { return mode_; }
+
+  // The cursor's shape is about to change: the original one is kept to give back.
+  void note_cursor_change();
+
+  // Gives the console its input mode, code page and cursor back. Safe to
+  // call more than once, and from the control handler's thread.
+  void restore();
+
+ private:
+  void* input_ = nullptr;
+  void* output_ = nullptr;
+  void* owned_input_ = nullptr;
+  void* owned_output_ = nullptr;
+  unsigned long original_mode_ = 0;
+  bool have_mode_ = false;
+  unsigned original_code_page_ = 0;
+  unsigned long original_cursor_size_ = 0;
+  int original_cursor_visible_ = 0;
+  bool cursor_changed_ = false;
+  Mode mode_ = Mode::original;
+  std::atomic<bool> restored_{false};
+};
+
+}  // namespace routecut

@@ -1,0 +1,84 @@
+#include "platform/windows/windows_console_keyboard.h"
+
+#include <windows.h>
+
+#include <array>
+
+#include "platform/windows/windows_console.h"
+#include "platform/windows/windows_console_keys.h"
+
+namespace routecut {
+namespace {
+
+constexpr DWORD kIdleMilliseconds = 10;
+constexpr std::size_t kRecordsAtOnce = 64;
+
+}  // namespace
+
+void WindowsConsoleKeyboard::receive(unsigned long wait_milliseconds) {
+  if (!console_.has_input()) {
+    if (wait_milliseconds > 0) Sleep(wait_milliseconds);
+    return;
+  }
+  if (console_.mode() == WindowsConsole::Mode::original) {
+    console_.set_mode(WindowsConsole::Mode::quiet);
+  }
+  HANDLE input = console_.input();
+  if (WaitForSingleObject(input, wait_milliseconds) != WAIT_OBJECT_0) return;
+  DWORD waiting = 0;
+  if (GetNumberOfConsoleInputEvents(input, &waiting) == 0 || waiting == 0) return;
+  std::array<INPUT_RECORD, kRecordsAtOnce> records{};
+  DWORD count = 0;
+  if (ReadConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &count) == 0) {
+    return;
+  }
+  for (DWORD at = 0; at < count; ++at) {
+    if (records[at].EventType != KEY_EVENT) continue;
+    KEY_EVENT_RECORD record = records[at].Event.KeyEvent;
+    // Some consoles leave the scan code out; the keyboard layout knows it.
+    if (record.wVirtualScanCode == 0) {
+      record.wVirtualScanCode =
+          static_cast<WORD>(MapVirtualKeyW(record.wVirtualKeyCode, MAPVK_VK_TO_VSC));
+    }
+    const ConsoleKey decoded = decode_console_key(record);
+    const WORD repeats = record.bKeyDown && record.wRepeatCount > 1 ? record.wRepeatCount : 1;
+    for (WORD time = 0; time < repeats; ++time) {
+      shift_ = decoded.event.shift;
+      const bool passed = interception_ == nullptr || interception_->on_key_event(decoded.event);
+      shift_ = 0;
+      if (passed && decoded.key) keys_.push_back(*decoded.key);
+    }
+  }
+}
+
+std::optional<Key> WindowsConsoleKeyboard::take_key() {
+  if (keys_.empty()) receive(0);
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool WindowsConsoleKeyboard::key_waiting() {
+  if (keys_.empty()) receive(0);
+  return !keys_.empty();
+}
+
+void WindowsConsoleKeyboard::idle() {
+  receive(kIdleMilliseconds);
+}
+
+void WindowsConsoleKeyboard::flush() {
+  receive(0);
+  keys_.clear();
+}
+
+void WindowsConsoleKeyboard::begin_line_input() {
+  console_.set_mode(WindowsConsole::Mode::line_input);
+}
+
+void WindowsConsoleKeyboard::end_line_input() {
+  console_.set_mode(WindowsConsole::Mode::quiet);
+}
+
+}  // namespace routecut

@@ -1,0 +1,40 @@
+// The keyboard of the console: its key records decoded into PC keys, which
+// pass the interception as they arrive and wait in a key buffer. Asking
+// whether a key is waiting never waits.
+#pragma once
+
+#include <deque>
+#include <optional>
+
+#include "platform/keyboard.h"
+
+namespace routecut {
+
+class WindowsConsole;
+
+class WindowsConsoleKeyboard : public Keyboard {
+ public:
+  explicit WindowsConsoleKeyboard(WindowsConsole& console) : console_(console) {}
+
+  [[nodiscard]] bool enhanced() override { return true; }
+  std::optional<Key> take_key() override;
+  [[nodiscard]] bool key_waiting() override;
+  // Waits briefly for the console's input.
+  void idle() override;
+  void flush() override;
+  [[nodiscard]] std::uint8_t shift() override { return shift_; }
+  void attach_interception(KeyInterception* interception) override { interception_ = interception; }
+  void begin_line_input() override;
+  void end_line_input() override;
+
+ private:
+  // Takes the records the console holds, waiting at most that long for one.
+  void receive(unsigned long wait_milliseconds);
+
+  WindowsConsole& console_;
+  std::deque<Key> keys_;
+  KeyInterception* interception_ = nullptr;
+  std::uint8_t shift_ = 0;
+};
+
+}  // namespace routecut

@@ -1,0 +1,142 @@
+// The console host on a real console: run in a terminal under Wine, or in a
+// console window; without a console there is nothing to test.
+#include "platform/windows/windows_console.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/windows/windows_console_display.h"
+#include "platform/windows/windows_text.h"
+
+namespace routecut {
+namespace {
+
+// The console's code page is set to another than the PC's before the
+// console host takes it; the test's own comes back at the end.
+UINT switch_code_page(UINT code_page) {
+  const UINT previous = GetConsoleOutputCP();
+  SetConsoleOutputCP(code_page);
+  return previous;
+}
+
+constexpr UINT kOtherCodePage = 850;
+
+class WindowsConsoleTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetConsoleOutputCP(code_page_before_); }
+  void SetUp() override {
+    if (!console_.has_input() || !console_.has_output()) GTEST_SKIP() << "no console";
+    start_ = display_.start_output();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_NE(GetConsoleScreenBufferInfo(console_.output(), &info), 0);
+    top_ = info.srWindow.Top;
+    left_ = info.srWindow.Left;
+  }
+
+  // The glyphs at a row and column of the window, and whether all are light grey on black.
+  std::wstring shown(int row, int column, int count) {
+    std::wstring text(static_cast<std::size_t>(count), L'\0');
+    DWORD done = 0;
+    const COORD at{static_cast<SHORT>(left_ + column - 1), static_cast<SHORT>(top_ + row - 1)};
+    ReadConsoleOutputCharacterW(console_.output(), text.data(), static_cast<DWORD>(count), at,
+                                &done);
+    std::basic_string<WORD> attributes(static_cast<std::size_t>(count), 0);
+    ReadConsoleOutputAttribute(console_.output(), attributes.data(), static_cast<DWORD>(count), at,
+                               &done);
+    for (WORD attribute : attributes) {
+      if (attribute != 7) return L"(attribute " + std::to_wstring(attribute) + L")";
+    }
+    return text;
+  }
+  void put(int row, std::string_view text) {
+    display_.put_characters(row, 1,
+                            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  }
+
+  UINT code_page_before_ = switch_code_page(kOtherCodePage);
+  WindowsConsole console_;
+  WindowsConsoleDisplay display_{console_};
+  ScreenStart start_;
+  int top_ = 0;
+  int left_ = 0;
+};
+
+TEST_F(WindowsConsoleTest, TheWindowShowsThePcGlyphs) {
+  ASSERT_GE(start_.rows, 5);
+  ASSERT_GE(start_.columns, 20);
+  display_.put_characters(
+      2, 3,
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("\x01"
+                                                                          "AB\xB3\x00"),
+                                    5));
+  EXPECT_EQ(shown(2, 3, 5),
+            L"\x263A"
+            L"AB\x2502 ");
+}
+
+TEST_F(WindowsConsoleTest, RowsScrollAndClearWithinTheWindow) {
+  ASSERT_GE(start_.rows, 6);
+  put(2, "two  ");
+  put(3, "three");
+  put(4, "four ");
+  put(5, "five ");
+  display_.scroll_up(2, 4);
+  EXPECT_EQ(shown(2, 1, 5), L"three");
+  EXPECT_EQ(shown(3, 1, 5), L"four ");
+  EXPECT_EQ(shown(4, 1, 5), L"     ");
+  EXPECT_EQ(shown(5, 1, 5), L"five ");
+  display_.clear_rows(2, 3);
+  EXPECT_EQ(shown(2, 1, 5), L"     ");
+  EXPECT_EQ(shown(3, 1, 5), L"     ");
+  EXPECT_EQ(shown(5, 1, 5), L"five ");
+  // A window of one row scrolls by going blank.
+  display_.scroll_up(5, 5);
+  EXPECT_EQ(shown(5, 1, 5), L"     ");
+}
+
+TEST_F(WindowsConsoleTest, TheCursorGoesWhereAskedAtFlushAndItsShapeComesBack) {
+  CONSOLE_CURSOR_INFO original{};
+  ASSERT_NE(GetConsoleCursorInfo(console_.output(), &original), 0);
+  display_.set_cursor({4, 10});
+  display_.set_cursor_shape(CursorShape::insert);
+  display_.flush();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_NE(GetConsoleScreenBufferInfo(console_.output(), &info), 0);
+  EXPECT_EQ(info.dwCursorPosition.X, left_ + 9);
+  EXPECT_EQ(info.dwCursorPosition.Y, top_ + 3);
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(console_.output(), &cursor);
+  EXPECT_EQ(cursor.dwSize, 100U);
+  EXPECT_TRUE(cursor.bVisible);
+  display_.set_cursor_shape(CursorShape::hidden);
+  display_.flush();
+  GetConsoleCursorInfo(console_.output(), &cursor);
+  EXPECT_FALSE(cursor.bVisible);
+  console_.restore();
+  GetConsoleCursorInfo(console_.output(), &cursor);
+  EXPECT_EQ(cursor.dwSize, original.dwSize);
+  EXPECT_EQ(cursor.bVisible, original.bVisible);
+}
+
+TEST_F(WindowsConsoleTest, ModesAndTheCodePageComeBack) {
+  DWORD original = 0;
+  ASSERT_NE(GetConsoleMode(console_.input(), &original), 0);
+  EXPECT_EQ(GetConsoleOutputCP(), kPcCodePage);
+  DWORD mode = 0;
+  console_.set_mode(WindowsConsole::Mode::quiet);
+  GetConsoleMode(console_.input(), &mode);
+  EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT),
+            static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+  console_.set_mode(WindowsConsole::Mode::line_input);
+  GetConsoleMode(console_.input(), &mode);
+  EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT), 0U);
+  console_.restore();
+  GetConsoleMode(console_.input(), &mode);
+  EXPECT_EQ(mode, original);
+  EXPECT_EQ(GetConsoleOutputCP(), kOtherCodePage);
+}
+
+}  // namespace
+}  // namespace routecut

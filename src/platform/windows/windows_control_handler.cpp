@@ -1,0 +1,65 @@
+#include "platform/windows/windows_control_handler.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace routecut {
+namespace {
+
+// How long a closing console waits for the program; Windows itself gives
+// a handler five seconds.
+constexpr DWORD kEndWaitMilliseconds = 4000;
+constexpr DWORD kEndPollMilliseconds = 10;
+constexpr KeyEvent kCtrlBreak{0x46, shift_state::kCtrl};
+
+std::atomic<KeyInterception*> g_interception{nullptr};
+std::atomic<TerminationRequest> g_on_termination{nullptr};
+std::atomic<bool> g_program_ended{false};
+bool g_installed = false;
+
+BOOL WINAPI on_control_event(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (KeyInterception* interception = g_interception.load()) {
+        (void)interception->on_key_event(kCtrlBreak);
+      }
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      if (TerminationRequest request = g_on_termination.load()) request();
+      for (DWORD waited = 0; waited < kEndWaitMilliseconds && !g_program_ended.load();
+           waited += kEndPollMilliseconds) {
+        Sleep(kEndPollMilliseconds);
+      }
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void deliver_console_control(KeyInterception* interception,
+                             TerminationRequest on_termination_request) {
+  g_interception.store(interception);
+  g_on_termination.store(on_termination_request);
+  if (g_installed) return;
+  g_installed = SetConsoleCtrlHandler(on_control_event, TRUE) != 0;
+}
+
+void restore_console_control() {
+  if (!g_installed) return;
+  SetConsoleCtrlHandler(on_control_event, FALSE);
+  g_interception.store(nullptr);
+  g_on_termination.store(nullptr);
+  g_installed = false;
+}
+
+void console_control_program_ended() {
+  g_program_ended.store(true);
+}
+
+}  // namespace routecut
