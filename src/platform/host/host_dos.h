@@ -17,7 +17,6 @@
 #include "platform/dos.h"
 #include "platform/host/host_handle.h"
 #include "platform/host/host_standard_output.h"
-#include "platform/host/host_write_behind.h"
 
 namespace routecut {
 
@@ -35,8 +34,7 @@ struct HostStandardHandles {
 class HostDos final : public Dos {
  public:
   explicit HostDos(std::string root = ".", HostStandardHandles standard = {});
-  // Standard output goes out, and a write still under way ends, while the
-  // handles it may use are still there.
+  // Standard output goes out while the handles it may use are still there.
   ~HostDos() override { standard_output_.flush(); }
 
   DosVersion version() override { return {6, 22}; }
@@ -54,12 +52,6 @@ class HostDos final : public Dos {
   DosResult open(std::string_view path, DosAccess access) override;
   DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
-  // A regular file is written by a thread of its own while standard output
-  // is buffered and the machine has processors to spare; anything else, or
-  // on a terminal, at once.
-  std::optional<DosResult> write_behind(DosHandle handle,
-                                        std::span<const std::uint8_t> bytes) override;
-  DosResult write_outcome(DosHandle handle) override;
   DosResult seek_end(DosHandle handle) override;
   DosResult close(DosHandle handle) override;
   DosResult device_information(DosHandle handle) override;
@@ -87,8 +79,6 @@ class HostDos final : public Dos {
   DosResult refuse(std::uint16_t error);
 
   std::string root_;
-  // Declared before the standard output, which may wait for it, so it is gone last.
-  HostWriteBehind write_behind_;
   HostStandardOutput standard_output_;
   std::array<std::optional<HostHandle>, kHandleTableSize> handles_;
   std::uint16_t extended_error_ = dos_error::kNone;

@@ -41,10 +41,7 @@ class HostHandle {
   void set_raw_mode() { raw_mode_ = true; }
 
   // Returns 0 or the errno of closing an owned descriptor.
-  int close() {
-    if (read_ahead_) read_ahead_->stop();
-    return owned_.close();
-  }
+  int close() { return owned_.close(); }
 
  private:
   HostHandle(int fd, HostFd owned, bool may_read_ahead);
