@@ -45,6 +45,17 @@ HostDos::HostDos(std::string root, HostStandardHandles standard)
   handles_[kStandardError] = HostHandle::standard(standard.error);
 }
 
+HostDos::~HostDos() {
+  write_out_gathered_writes();
+  standard_output_.flush();
+}
+
+void HostDos::write_out_gathered_writes() {
+  for (std::optional<HostHandle>& handle : handles_) {
+    if (handle) handle->write_out_keeping_failure();
+  }
+}
+
 std::uint8_t HostDos::current_drive() {
   return kHostDrive;
 }

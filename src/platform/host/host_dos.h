@@ -34,8 +34,9 @@ struct HostStandardHandles {
 class HostDos final : public Dos {
  public:
   explicit HostDos(std::string root = ".", HostStandardHandles standard = {});
-  // Standard output goes out while the handles it may use are still there.
-  ~HostDos() override { standard_output_.flush(); }
+  // Gathered writes and standard output go out while the handles they may
+  // use are still there.
+  ~HostDos() override;
 
   DosVersion version() override { return {6, 22}; }
   // The host grants the program its whole data region.
@@ -63,6 +64,9 @@ class HostDos final : public Dos {
   void direct_console_output(std::uint8_t byte) override;
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
   void flush_standard_output() override { standard_output_.flush(); }
+  // The writes gathered on every file go out; a failure is the outcome of
+  // the next call on its handle.
+  void write_out_gathered_writes();
 
  private:
   HostHandle* find(DosHandle handle);

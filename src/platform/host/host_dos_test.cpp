@@ -20,6 +20,7 @@
 #include "platform/host/host_temporary_folder.h"
 #include "platform/host/host_test_pipe.h"
 #include "platform/host/host_test_terminal.h"
+#include "platform/host/host_test_tmpfs.h"
 
 namespace routecut {
 namespace {
@@ -41,31 +42,6 @@ class HostDosTest : public ::testing::Test {
 
   HostTemporaryFolder folder;
   HostDos dos{folder.path()};
-};
-
-// A tmpfs mounted on a folder for one test; mounting needs root.
-class HostTestTmpfs {
- public:
-  HostTestTmpfs(const std::string& where, const char* options) : where_(where) {
-    std::filesystem::create_directory(where_);
-    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options) == 0;
-  }
-  HostTestTmpfs(const HostTestTmpfs&) = delete;
-  HostTestTmpfs& operator=(const HostTestTmpfs&) = delete;
-  ~HostTestTmpfs() {
-    if (mounted_) {
-      ::umount2(where_.c_str(), MNT_DETACH);
-    }
-  }
-
-  [[nodiscard]] bool mounted() const { return mounted_; }
-  bool make_read_only() {
-    return ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  std::string where_;
-  bool mounted_ = false;
 };
 
 TEST_F(HostDosTest, CreatesUpperCaseNamesAndReadsBackWhatWasWritten) {
