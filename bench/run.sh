@@ -264,8 +264,10 @@ done
 # and all of them stopped as soon as the case is measured, also when the script is stopped.
 busy_loops=()
 stop_busy_loops() {
-  ((${#busy_loops[@]})) && kill "${busy_loops[@]}" 2>/dev/null
-  wait "${busy_loops[@]}" 2>/dev/null || true
+  if ((${#busy_loops[@]})); then
+    kill "${busy_loops[@]}" 2>/dev/null || true # those that ran out of time are gone already
+    wait "${busy_loops[@]}" 2>/dev/null || true
+  fi
   busy_loops=()
 }
 trap 'stop_busy_loops; cleanup' EXIT
