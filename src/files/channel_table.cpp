@@ -9,14 +9,12 @@ namespace routecut {
 ChannelRecord& ChannelTable::add(std::unique_ptr<ChannelRecord> record) {
   std::unique_ptr<ChannelRecord>& slot = slots_.at(record->number);
   if (record->number == 0 || slot) throw std::logic_error("channel number not free");
-  if (record->mode == ChannelMode::output) ++output_channels_;
   slot = std::move(record);
   return *slot;
 }
 
 void ChannelTable::remove(std::uint8_t number) {
   std::unique_ptr<ChannelRecord>& slot = slots_.at(number);
-  if (slot && slot->mode == ChannelMode::output) --output_channels_;
   slot.reset();
 }
 

@@ -4,12 +4,10 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "errors/run_time_error.h"
-#include "errors/stop_state.h"
 #include "platform/dos.h"
 
 namespace routecut {
@@ -38,15 +36,6 @@ struct ChannelRecord {
   std::string full_path;
 };
 
-// A buffer's bytes that the system is writing behind the run: whose they are,
-// how many, and the step of the run that handed them over, where their
-// failure belongs.
-struct WriteUnderWay {
-  std::uint8_t channel = 0;
-  std::uint16_t size = 0;
-  FailureAddress step;
-};
-
 class ChannelTable {
  public:
   // The record of an open channel, or nullptr: also for any number outside 1 to 255.
@@ -58,8 +47,6 @@ class ChannelTable {
   ChannelRecord& add(std::unique_ptr<ChannelRecord> record);
   // Frees the record of an open channel.
   void remove(std::uint8_t number);
-  // How many channels are open for output.
-  [[nodiscard]] int output_channels() const { return output_channels_; }
 
   [[nodiscard]] bool empty() const { return first() == nullptr; }
   // The open channel of the lowest number, or nullptr when none is open.
@@ -73,19 +60,8 @@ class ChannelTable {
     }
   }
 
-  // The step of the run now going on, where a failure is reported. A write
-  // left under way keeps the step it was handed over in.
-  [[nodiscard]] FailureAddress& current_step() const { return *current_step_; }
-  void follow_steps_of(FailureAddress& current_step) { current_step_ = &current_step; }
-
-  // The writes the system has under way, the oldest first.
-  std::deque<WriteUnderWay> writes_under_way;
-
  private:
   std::array<std::unique_ptr<ChannelRecord>, kMaxChannel + 1> slots_;
-  int output_channels_ = 0;
-  FailureAddress own_step_;  // for a table that follows no run
-  FailureAddress* current_step_ = &own_step_;
 };
 
 // The record of an open channel of the wanted mode. Raises 52 for a channel

@@ -126,7 +126,6 @@ void close_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
   if (record.mode == ChannelMode::output) {
     try {
       flush_channel(dos, table, record);
-      settle_writes(dos, table);
       if (dos.seek_end(handle).failed()) raise_error(error::kBadRecordNumber);
     } catch (...) {
       // Never left half closed: the record goes, and then the handle.
@@ -143,10 +142,7 @@ void close_channel(Dos& dos, ChannelTable& table, ChannelRecord& record) {
 
 }  // namespace
 
-void rename_file(Dos& dos, ChannelTable& table, std::string_view old_name,
-                 std::string_view new_name) {
-  // Nothing the files show is done after a write that failed.
-  settle_writes(dos, table);
+void rename_file(Dos& dos, std::string_view old_name, std::string_view new_name) {
   const std::string new_path = path_without_wildcard(dos, new_name);
   const std::string old_path = path_without_wildcard(dos, old_name);
   const DosResult renamed = dos.rename(old_path, new_path);
@@ -155,7 +151,6 @@ void rename_file(Dos& dos, ChannelTable& table, std::string_view old_name,
 
 void open_file(Dos& dos, ChannelTable& table, std::string_view name, ChannelMode mode,
                std::int16_t channel) {
-  settle_writes(dos, table);
   if (channel < 0 || channel > kMaxChannel) raise_error(error::kBadFileNameOrNumber);
   if (name.empty()) raise_error(error::kBadFileNameOrNumber);
   std::string path = path_without_wildcard(dos, name);

@@ -11,10 +11,8 @@
 namespace routecut {
 
 // Gives the file of the old name the new name; never replaces a file.
-// The new name is formed (and refused) first. Like open_file, it first takes
-// the outcomes of writes under way (settle_writes), whose failure comes first.
-void rename_file(Dos& dos, ChannelTable& table, std::string_view old_name,
-                 std::string_view new_name);
+// The new name is formed (and refused) first.
+void rename_file(Dos& dos, std::string_view old_name, std::string_view new_name);
 
 // Opens a file on a free channel: for input an existing file from its first
 // byte; for output an existing file (cut to nothing before its first bytes

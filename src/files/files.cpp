@@ -9,7 +9,7 @@
 namespace routecut {
 
 void Files::rename_file(StringOperand old_name, StringOperand new_name) {
-  routecut::rename_file(dos_, channels_, old_name.view(), new_name.view());
+  routecut::rename_file(dos_, old_name.view(), new_name.view());
   old_name.consume();
   new_name.consume();
 }

@@ -16,8 +16,6 @@
 namespace routecut {
 
 using DosHandle = std::uint16_t;
-// The most writes that write_behind has under way at a time.
-inline constexpr std::size_t kMostWritesBehind = 4;
 inline constexpr DosHandle kStandardInput = 0;
 inline constexpr DosHandle kStandardOutput = 1;
 
@@ -123,22 +121,6 @@ class Dos {
   // Function 40h: the value is the number of bytes written; a write of zero
   // bytes cuts the file at its current position.
   virtual DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) = 0;
-  // A write of one or more bytes that the system may finish while the program
-  // goes on; a service of the host, not of the old system. The bytes are taken
-  // at once. Gives the outcome when the write was made at once, or nothing
-  // while it is under way. Writes under way are made in the order given, at
-  // most kMostWritesBehind of them at a time; write_outcome gives their
-  // outcomes in the same order, and the program asks for all of them before
-  // it uses the handle in any other way. Standard output given meanwhile is
-  // held back: when a write fails or falls short, what was given after it
-  // began is dropped and the writes after it are never made, since a program
-  // that met the failure at once would have done neither.
-  virtual std::optional<DosResult> write_behind(DosHandle handle,
-                                                std::span<const std::uint8_t> bytes) {
-    return write(handle, bytes);
-  }
-  // The outcome of the oldest write under way on the handle, as write would give it.
-  virtual DosResult write_outcome(DosHandle /*handle*/) { return {}; }
   // Function 42h, from the end with offset 0.
   virtual DosResult seek_end(DosHandle handle) = 0;
   // Function 3Eh.

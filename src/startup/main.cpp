@@ -9,6 +9,7 @@
 #include "platform/host/host_terminal.h"
 #include "platform/host/host_terminal_display.h"
 #include "platform/host/host_terminal_keyboard.h"
+#include "platform/host/host_waiting_keyboard.h"
 #include "startup/startup.h"
 
 namespace {
@@ -31,7 +32,8 @@ int main() {
   routecut::HostDos dos;
   routecut::HostTerminal terminal;
   routecut::HostTerminalDisplay display(terminal);
-  routecut::HostTerminalKeyboard keyboard(terminal);
+  routecut::HostTerminalKeyboard terminal_keyboard(terminal);
+  routecut::HostWaitingKeyboard keyboard(terminal_keyboard, dos);
   routecut::HostPrinter printer(std::getenv(routecut::kPrinterVariable));
   const int exit_code =
       routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer});

@@ -81,7 +81,6 @@ std::uint8_t run_program(Machine machine) {
     Driver driver(store, files, console, prompt, state);
     keyboard_control().use_keyboard(machine.keyboard, &interception);
     if (machine.deliver_signals) machine.deliver_signals(&interception);
-    files.channels().follow_steps_of(state.current_step);
     StopSequence stops(dos, state, tests, machine.keyboard, [&files] { files.close_files({}); });
     // What the screen holds is shown before any stop text is written.
     exit_code = stops.run([&driver, &console] {

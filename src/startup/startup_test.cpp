@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "errors/break_check.h"
@@ -112,79 +111,6 @@ TEST_F(StartupTest, AFailureWhileTheStopSequenceClosesIsReportedOnce) {
             kNotices + kAsked + "10.0.0.0/8\r\n10.1.0.0/16\r\n" + report("Disk full", "0179"));
   EXPECT_EQ(*machine.file("C:\\ROUTES.TXT"), "10.0.");
   EXPECT_EQ(machine.open_handle_count(), 5U);  // only the standard devices are left open
-}
-
-TEST_F(StartupTest, WritesLeftUnderWayStopARunWhereWritesMadeAtOnceDo) {
-  std::string table;
-  for (int i = 0; i < 400; ++i) table += "*> 10." + std::to_string(i) + ".0.0/16  192.0.2.1\r\n";
-  const std::string list = "C:\\ROUTES.TXT";
-  // The prefix list takes eleven full blocks and a last part. The second block
-  // is handed over while line 74 is written; as many as four blocks are
-  // under way at a time, so the outcome of a block is taken when the fourth
-  // after it is handed over, or at the close.
-  const std::function<void(SimulatedMachine&)> scenarios[] = {
-      [](SimulatedMachine&) {},
-      [](SimulatedMachine& m) { m.set_free_space('C', 700); },
-      // The last full block fails, which is known only at the close.
-      [](SimulatedMachine& m) { m.set_free_space('C', 10 * 512 + 100); },
-      [&](SimulatedMachine& m) {
-        m.inject({.call = SimulatedCall::write, .path = list, .skip = 2, .error = 5});
-      },
-      // The refusal of the tenth block is met at the close, after the lines
-      // that follow it went into the buffer.
-      [&](SimulatedMachine& m) {
-        m.inject({.call = SimulatedCall::write, .path = list, .skip = 10, .error = 5});
-      },
-      [&](SimulatedMachine& m) {
-        m.inject({.call = SimulatedCall::write,
-                  .path = list,
-                  .skip = 2,
-                  .critical = CriticalError{critical_error::kWriteProtected}});
-      },
-      // A break, and a failed read of the table, that come after the failed
-      // write: they are not met when the write fails at once.
-      [](SimulatedMachine& m) {
-        m.set_free_space('C', 700);
-        int lines = 0;
-        m.on_standard_output([lines](std::string_view bytes) mutable {
-          if (bytes.find('\n') != std::string_view::npos && ++lines == 83) {
-            keyboard_control().request_break();
-          }
-        });
-      },
-      [](SimulatedMachine& m) {
-        m.set_free_space('C', 700);
-        m.inject({.call = SimulatedCall::read, .path = "C:\\ROUTES.TX_", .skip = 5, .error = 5});
-      },
-  };
-  struct Outcome {
-    std::uint8_t exit_code;
-    std::string shown;
-    std::optional<std::string> written;
-    std::size_t open_handles;
-  };
-  const auto run_with = [&](const std::function<void(SimulatedMachine&)>& scenario, bool behind) {
-    keyboard_control().reset();
-    SimulatedMachine m;
-    m.set_device_information(kStandardInput, kRedirected);
-    m.set_device_information(kStandardOutput, kRedirected);
-    m.set_standard_input("ROUTES.TXT\r");
-    m.add_file(list, table);
-    m.set_writes_behind(behind);
-    scenario(m);
-    const std::uint8_t exit_code = run_program({m, nullptr, {}});
-    return Outcome{exit_code, m.standard_output(), m.file(list), m.open_handle_count()};
-  };
-  int scenario_number = 0;
-  for (const auto& scenario : scenarios) {
-    const Outcome at_once = run_with(scenario, false);
-    const Outcome behind = run_with(scenario, true);
-    EXPECT_EQ(behind.exit_code, at_once.exit_code) << scenario_number;
-    EXPECT_EQ(behind.shown, at_once.shown) << scenario_number;
-    EXPECT_EQ(behind.written, at_once.written) << scenario_number;
-    EXPECT_EQ(behind.open_handles, at_once.open_handles) << scenario_number;
-    ++scenario_number;
-  }
 }
 
 TEST_F(StartupTest, ABreakDuringTheLoopStopsAtTheNextCheckWithEverythingWritten) {

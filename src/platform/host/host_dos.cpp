@@ -12,7 +12,6 @@
 #include "platform/host/host_paths.h"
 #include "platform/host/host_regular_file.h"
 #include "platform/host/host_rename.h"
-#include "platform/host/host_worker.h"
 
 namespace routecut {
 namespace {
@@ -41,6 +40,17 @@ HostDos::HostDos(std::string root, HostStandardHandles standard)
   handles_[kStandardInput] = HostHandle::standard(standard.input);
   handles_[kStandardOutput] = HostHandle::standard(standard.output);
   handles_[kStandardError] = HostHandle::standard(standard.error);
+}
+
+HostDos::~HostDos() {
+  write_out_gathered_writes();
+  standard_output_.flush();
+}
+
+void HostDos::write_out_gathered_writes() {
+  for (std::optional<HostHandle>& handle : handles_) {
+    if (handle) handle->write_out_keeping_failure();
+  }
 }
 
 std::uint8_t HostDos::current_drive() {
@@ -163,26 +173,6 @@ DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) 
   settle_standard_output(handle);
   const HostIo io = bytes.empty() ? host->cut() : host->write(bytes);
   return result_of(io, host->character_device());
-}
-
-std::optional<DosResult> HostDos::write_behind(DosHandle handle,
-                                               std::span<const std::uint8_t> bytes) {
-  HostHandle* host = find(handle);
-  if (host == nullptr || !host->regular_file() || bytes.empty() ||
-      bytes.size() > kLargestTransfer || standard_output_.immediate() ||
-      !HostWorker::processors_to_spare()) {
-    return write(handle, bytes);
-  }
-  write_behind_.start(*host, bytes);
-  standard_output_.hold_for(write_behind_);
-  return std::nullopt;
-}
-
-DosResult HostDos::write_outcome(DosHandle handle) {
-  const HostHandle* host = find(handle);
-  const HostWriteBehind::Outcome outcome = write_behind_.finish();
-  standard_output_.release(outcome.whole);
-  return result_of(outcome.io, host != nullptr && host->character_device());
 }
 
 DosResult HostDos::seek_end(DosHandle handle) {

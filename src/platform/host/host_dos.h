@@ -18,7 +18,6 @@
 #include "platform/host/host_handle.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/host_standard_output.h"
-#include "platform/host/host_write_behind.h"
 
 namespace routecut {
 
@@ -36,9 +35,9 @@ struct HostStandardHandles {
 class HostDos final : public Dos {
  public:
   explicit HostDos(std::string root = ".", HostStandardHandles standard = {});
-  // Standard output goes out, and a write still under way ends, while the
-  // handles it may use are still there.
-  ~HostDos() override { standard_output_.flush(); }
+  // Gathered writes and standard output go out while the handles they may
+  // use are still there.
+  ~HostDos() override;
 
   DosVersion version() override { return {6, 22}; }
   // The host grants the program its whole data region.
@@ -55,12 +54,6 @@ class HostDos final : public Dos {
   DosResult open(std::string_view path, DosAccess access) override;
   DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
-  // A regular file is written by a thread of its own while standard output
-  // is buffered and the machine has processors to spare; anything else, or
-  // on a terminal, at once.
-  std::optional<DosResult> write_behind(DosHandle handle,
-                                        std::span<const std::uint8_t> bytes) override;
-  DosResult write_outcome(DosHandle handle) override;
   DosResult seek_end(DosHandle handle) override;
   DosResult close(DosHandle handle) override;
   DosResult device_information(DosHandle handle) override;
@@ -72,6 +65,9 @@ class HostDos final : public Dos {
   void direct_console_output(std::uint8_t byte) override;
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
   void flush_standard_output() override { standard_output_.flush(); }
+  // The writes gathered on every file go out; a failure is the outcome of
+  // the next call on its handle.
+  void write_out_gathered_writes();
 
  private:
   HostHandle* find(DosHandle handle);
@@ -89,8 +85,6 @@ class HostDos final : public Dos {
   DosResult refuse(std::uint16_t error);
 
   std::string root_;
-  // Declared before the standard output, which may wait for it, so it is gone last.
-  HostWriteBehind write_behind_;
   HostStandardOutput standard_output_;
   std::array<std::optional<HostHandle>, kHandleTableSize> handles_;
   std::uint16_t extended_error_ = dos_error::kNone;

@@ -21,6 +21,7 @@
 #include "platform/host/host_temporary_folder.h"
 #include "platform/host/host_test_pipe.h"
 #include "platform/host/host_test_terminal.h"
+#include "platform/host/host_test_tmpfs.h"
 
 namespace routecut {
 namespace {
@@ -42,31 +43,6 @@ class HostDosTest : public ::testing::Test {
 
   HostTemporaryFolder folder;
   HostDos dos{folder.path()};
-};
-
-// A tmpfs mounted on a folder for one test; mounting needs root.
-class HostTestTmpfs {
- public:
-  HostTestTmpfs(const std::string& where, const char* options) : where_(where) {
-    std::filesystem::create_directory(where_);
-    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", where_.c_str(), "tmpfs", 0, options) == 0;
-  }
-  HostTestTmpfs(const HostTestTmpfs&) = delete;
-  HostTestTmpfs& operator=(const HostTestTmpfs&) = delete;
-  ~HostTestTmpfs() {
-    if (mounted_) {
-      ::umount2(where_.c_str(), MNT_DETACH);
-    }
-  }
-
-  [[nodiscard]] bool mounted() const { return mounted_; }
-  bool make_read_only() {
-    return ::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  std::string where_;
-  bool mounted_ = false;
 };
 
 TEST_F(HostDosTest, CreatesUpperCaseNamesAndReadsBackWhatWasWritten) {
@@ -408,53 +384,6 @@ TEST_F(HostDosTest, AFullDiskCutsAWriteShortWithoutAnError) {
   EXPECT_EQ(second.value, 0);
   EXPECT_FALSE(dos.close(created.value).failed());
   EXPECT_EQ(std::filesystem::file_size(folder.at("FULL/BIG.TXT")), first.value);
-}
-
-TEST_F(HostDosTest, WritesBehindGiveTheOutcomesWritesWouldAndTakeBackTheOutputGivenMeanwhile) {
-  HostTestTmpfs disk(folder.at("FULL"), "size=32k");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "mounting a tmpfs needs root";
-  }
-  const HostTestPipe output;
-  std::string shown_before_failure;
-  std::size_t written = 0;
-  {
-    HostDos behind{folder.path(), {STDIN_FILENO, output.write_end.get(), STDERR_FILENO}};
-    const DosResult created = behind.create("C:\\FULL\\BIG.TXT");
-    ASSERT_FALSE(created.failed());
-    const std::vector<std::uint8_t> block(512, 'x');
-    // Each write is followed by a mark on standard output. The outcomes are
-    // taken in order, the oldest when as many writes as may be are under way.
-    std::vector<std::string> marks_under_way;
-    bool short_write = false;
-    const auto take_outcome = [&](const DosResult& outcome) {
-      ASSERT_FALSE(outcome.failed());
-      written += outcome.value;
-      short_write = outcome.value < block.size();
-      if (!short_write) shown_before_failure += marks_under_way.front();
-      marks_under_way.erase(marks_under_way.begin());
-    };
-    for (int i = 0; !short_write; ++i) {
-      ASSERT_LT(i, 100) << "the disk never filled";
-      const std::string mark = std::to_string(i) + ";";
-      // A write made at once (on a machine without processors to spare) has
-      // its outcome before anything more is shown.
-      const std::optional<DosResult> at_once = behind.write_behind(created.value, block);
-      marks_under_way.push_back(mark);
-      if (at_once) take_outcome(*at_once);
-      if (short_write) break;
-      behind.write(kStandardOutput,
-                   std::span(reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()));
-      if (marks_under_way.size() == kMostWritesBehind) {
-        take_outcome(behind.write_outcome(created.value));
-      }
-    }
-    EXPECT_FALSE(behind.close(created.value).failed());
-    behind.flush_standard_output();
-  }
-  // The marks given after the short write began never went out.
-  EXPECT_EQ(output.drain(), shown_before_failure);
-  EXPECT_EQ(std::filesystem::file_size(folder.at("FULL/BIG.TXT")), written);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/host/host_handle.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ HostHandle::HostHandle(int fd, HostFd owned, bool may_read_ahead)
   }
   if (may_read_ahead && regular_file_) {
     read_ahead_.emplace();
+    if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) != O_RDONLY) gathered_.emplace();
   }
 }
 
@@ -32,19 +34,30 @@ HostHandle HostHandle::file(HostFd fd) {
   return HostHandle(descriptor, std::move(fd), true);
 }
 
-int HostHandle::give_back() {
+int HostHandle::settle() {
+  if (const int error = write_out(); error != 0) return error;
   return read_ahead_ ? read_ahead_->give_back(fd_) : 0;
 }
 
+int HostHandle::close() {
+  const int written = write_out();
+  const int closed = owned_.close();
+  return written != 0 ? written : closed;
+}
+
 HostIo HostHandle::read(std::span<std::uint8_t> buffer) {
+  if (const int error = write_out(); error != 0) {
+    return {0, error};
+  }
   return read_ahead_ ? read_ahead_->read(fd_, buffer) : read_once(fd_, buffer);
 }
 
 HostIo HostHandle::write(std::span<const std::uint8_t> bytes) {
-  if (const int error = give_back(); error != 0) {
+  // Bytes read ahead are given back; gathered ones stay gathered.
+  if (const int error = read_ahead_ ? read_ahead_->give_back(fd_) : 0; error != 0) {
     return {0, error};
   }
-  HostIo io = write_fully(fd_, bytes);
+  HostIo io = gathered_ ? gathered_->write(fd_, bytes) : write_fully(fd_, bytes);
   if (is_disk_full(io.error)) {
     io.error = 0;
   }
@@ -55,7 +68,7 @@ HostIo HostHandle::cut() {
   if (!regular_file_) {
     return {};
   }
-  if (const int error = give_back(); error != 0) {
+  if (const int error = settle(); error != 0) {
     return {0, error};
   }
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);
@@ -72,7 +85,7 @@ HostIo HostHandle::cut() {
 }
 
 HostIo HostHandle::seek_end() {
-  if (const int error = give_back(); error != 0) {
+  if (const int error = settle(); error != 0) {
     return {0, error};
   }
   const off_t position = ::lseek(fd_, 0, SEEK_END);

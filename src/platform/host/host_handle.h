@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/host/host_file_descriptor.h"
+#include "platform/host/host_gathered_writes.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_read_ahead.h"
 
@@ -19,7 +20,7 @@ class HostHandle {
   // what the program leaves unread stays for whoever reads it next.
   static HostHandle standard(int fd);
   // A file opened by name, owned by the handle; a regular file is read in
-  // large blocks.
+  // large blocks, and its writes are gathered into large ones.
   static HostHandle file(HostFd fd);
 
   [[nodiscard]] bool character_device() const { return character_device_; }
@@ -40,15 +41,22 @@ class HostHandle {
   [[nodiscard]] std::optional<std::uint16_t> device_information() const;
   void set_raw_mode() { raw_mode_ = true; }
 
-  // Returns 0 or the errno of closing an owned descriptor.
-  int close() {
-    if (read_ahead_) read_ahead_->stop();
-    return owned_.close();
+  // Writes out the bytes of gathered writes. Returns 0 or the errno.
+  int write_out() { return gathered_ ? gathered_->write_out(fd_) : 0; }
+  // write_out, whose failure the next call on the handle gives.
+  void write_out_keeping_failure() {
+    if (gathered_) gathered_->write_out_keeping_failure(fd_);
   }
+
+  // Writes out what was gathered and closes an owned descriptor. Returns 0
+  // or the first errno.
+  int close();
 
  private:
   HostHandle(int fd, HostFd owned, bool may_read_ahead);
-  int give_back();
+  // Before the file is used in any other way than the last time: writes out
+  // what was gathered and gives back what was read ahead.
+  int settle();
 
   HostFd owned_;
   int fd_;
@@ -56,6 +64,7 @@ class HostHandle {
   bool character_device_ = false;
   bool raw_mode_ = false;
   std::optional<HostReadAhead> read_ahead_;
+  std::optional<HostGatheredWrites> gathered_;
 };
 
 }  // namespace routecut

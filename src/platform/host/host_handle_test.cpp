@@ -27,6 +27,7 @@ TEST(HostHandleTest, WritesCutsAndSeeksActWhereTheReaderStands) {
 
   HostHandle writing = open_read();
   EXPECT_EQ(writing.write(bytes_of("ab")).count, 2);
+  EXPECT_EQ(writing.write_out(), 0);
   EXPECT_EQ(folder.read_file("F"), "012ab56789");
 
   HostHandle cutting = open_read();

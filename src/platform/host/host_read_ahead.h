@@ -4,19 +4,12 @@
 // directly on the file would give: the requested count while the file has
 // that many bytes left, the rest of the file at its end, 0 after it. The end
 // is not remembered, so bytes added to the file later are still found.
-//
-// While the caller works through one block, a worker thread reads the next,
-// when the machine has processors to spare.
-// Only a whole block read that way is used; anything else (the end of the
-// file, a failure) is read again when the caller gets there, so that it is
-// met as a direct read would meet it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,13 +21,6 @@ inline constexpr std::size_t kReadAheadBytes = std::size_t{64} * 1024;
 
 class HostReadAhead {
  public:
-  HostReadAhead();
-  HostReadAhead(HostReadAhead&&) noexcept;
-  HostReadAhead& operator=(HostReadAhead&&) noexcept;
-  HostReadAhead(const HostReadAhead&) = delete;
-  HostReadAhead& operator=(const HostReadAhead&) = delete;
-  ~HostReadAhead();
-
   // An error after some bytes were delivered is held back: the bytes come
   // first, and the next read meets the error again.
   HostIo read(int fd, std::span<std::uint8_t> buffer);
@@ -44,12 +30,7 @@ class HostReadAhead {
   // ahead. Returns 0 or the errno.
   int give_back(int fd);
 
-  // Ends the reading ahead, before the file is closed.
-  void stop();
-
  private:
-  class NextBlock;
-
   // Fills the block with the bytes from its end on; false at the end of the
   // file or on a failure, whose errno goes to `error`.
   bool refill(int fd, int& error);
@@ -58,7 +39,6 @@ class HostReadAhead {
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   off_t block_end_ = -1;  // the file offset after the block; -1 until reading starts
-  std::unique_ptr<NextBlock> next_block_;
 };
 
 }  // namespace routecut

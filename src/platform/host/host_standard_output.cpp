@@ -21,11 +21,6 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
     write_fully(fd_, bytes);
     return;
   }
-  settle_hold();
-  if (dropping_) {
-    held_ = drop_mark_;
-    return;
-  }
   while (!bytes.empty()) {
     if (held_ == capacity_) flush();
     const std::size_t take = std::min(capacity_ - held_, bytes.size());
@@ -36,23 +31,8 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
 }
 
 void HostStandardOutput::flush() {
-  settle_hold();
-  write_fully(fd_, std::span(buffer_).first(dropping_ ? drop_mark_ : held_));
-  // What stays held starts the buffer again.
+  write_fully(fd_, std::span(buffer_).first(held_));
   held_ = 0;
-  drop_mark_ = 0;
-  marks_.fill(0);
-}
-
-void HostStandardOutput::settle_hold() {
-  if (marks_held_ == let_go_ || dropping_) return;
-  const std::size_t whole = writes_->whole_writes();
-  if (whole == marks_held_) {
-    let_go_ = marks_held_;
-  } else {
-    dropping_ = true;
-    drop_mark_ = marks_[(first_mark_ + whole) % kMostWritesBehind];
-  }
 }
 
 }  // namespace routecut

@@ -333,39 +333,6 @@ DosResult SimulatedMachine::write(DosHandle handle, std::span<const std::uint8_t
   });
 }
 
-std::optional<DosResult> SimulatedMachine::write_behind(DosHandle handle,
-                                                        std::span<const std::uint8_t> bytes) {
-  const OpenHandle* entry = handle_of(handle);
-  if (!writes_behind_ || entry == nullptr || entry->node->is_device()) return write(handle, bytes);
-  std::deque<WriteBehind>& under_way = writes_under_way_[handle];
-  if (under_way.size() == kMostWritesBehind) throw std::logic_error("too many writes under way");
-  under_way.push_back({{bytes.begin(), bytes.end()}, console_->bytes.size()});
-  return std::nullopt;
-}
-
-DosResult SimulatedMachine::write_outcome(DosHandle handle) {
-  std::deque<WriteBehind>& under_way = writes_under_way_[handle];
-  if (under_way.empty()) throw std::logic_error("no write under way");
-  const WriteBehind behind = std::move(under_way.front());
-  under_way.pop_front();
-  // After a failure, what was shown since the write began goes, and the
-  // writes after it are never made. A critical error does not come back: the
-  // handler raises from inside write.
-  const auto drop_later_output = [&] {
-    console_->bytes.resize(behind.output_before);
-    under_way.clear();
-  };
-  DosResult result;
-  try {
-    result = write(handle, behind.bytes);
-  } catch (...) {
-    drop_later_output();
-    throw;
-  }
-  if (result.failed() || result.value < behind.bytes.size()) drop_later_output();
-  return result;
-}
-
 DosResult SimulatedMachine::seek_end(DosHandle handle) {
   return perform(SimulatedCall::seek_end, handle, path_of(handle), 0, [&] {
     OpenHandle* entry = handle_of(handle);

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,10 +81,6 @@ class SimulatedMachine : public Dos {
   void on_standard_output(std::function<void(std::string_view)> watcher) {
     console_watcher_ = std::move(watcher);
   }
-  // write_behind leaves the writes to files under way until write_outcome
-  // asks for them, which then makes them (with any fault injected for them).
-  // Otherwise it writes at once.
-  void set_writes_behind(bool on) { writes_behind_ = on; }
   // Opening fails with "too many open files" once this many handles are open.
   void set_handle_limit(std::size_t limit) { handle_limit_ = limit; }
   [[nodiscard]] std::size_t open_handle_count() const { return handles_.size(); }
@@ -112,9 +107,6 @@ class SimulatedMachine : public Dos {
   DosResult open(std::string_view path, DosAccess access) override;
   DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
-  std::optional<DosResult> write_behind(DosHandle handle,
-                                        std::span<const std::uint8_t> bytes) override;
-  DosResult write_outcome(DosHandle handle) override;
   DosResult seek_end(DosHandle handle) override;
   DosResult close(DosHandle handle) override;
   DosResult device_information(DosHandle handle) override;
@@ -125,12 +117,6 @@ class SimulatedMachine : public Dos {
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
 
  private:
-  // A write left under way, and how much standard output came before it.
-  struct WriteBehind {
-    std::vector<std::uint8_t> bytes;
-    std::size_t output_before = 0;
-  };
-
   struct OpenHandle {
     std::shared_ptr<SimulatedNode> node;
     std::string path;
@@ -172,8 +158,6 @@ class SimulatedMachine : public Dos {
   std::uint32_t granted_memory_ = 65536;
   bool break_checking_ = true;
   std::function<void(std::string_view)> console_watcher_;
-  bool writes_behind_ = false;
-  std::map<DosHandle, std::deque<WriteBehind>> writes_under_way_;
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
 };

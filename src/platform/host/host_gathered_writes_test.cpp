@@ -1,0 +1,181 @@
+#include "platform/host/host_gathered_writes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_errors.h"
+#include "platform/host/host_file_descriptor.h"
+#include "platform/host/host_handle.h"
+#include "platform/host/host_temporary_folder.h"
+#include "platform/host/host_test_pipe.h"
+#include "platform/host/host_test_tmpfs.h"
+#include "platform/host/host_waiting_keyboard.h"
+
+namespace routecut {
+namespace {
+
+constexpr int kNewFile = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+
+std::vector<std::uint8_t> random_bytes(std::mt19937& random, std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<std::uint8_t>(random()); });
+  return bytes;
+}
+
+// A file written through a handle, whose writes are gathered, beside one
+// written by the plain calls, each made at once.
+class SideBySide {
+ public:
+  SideBySide(const std::string& gathered, const std::string& at_once)
+      : handle_(HostHandle::file(HostFd(::open(gathered.c_str(), kNewFile, 0666)))),
+        plain_(::open(at_once.c_str(), kNewFile, 0666)) {}
+
+  // Both outcomes of the same write, a full disk told as handles tell it.
+  std::pair<HostIo, HostIo> write(std::span<const std::uint8_t> bytes) {
+    HostIo plain = write_fully(plain_.get(), bytes);
+    if (is_disk_full(plain.error)) plain.error = 0;
+    return {handle_->write(bytes), plain};
+  }
+  std::pair<HostIo, HostIo> seek_end() {
+    const off_t end = ::lseek(plain_.get(), 0, SEEK_END);
+    return {handle_->seek_end(), {static_cast<std::size_t>(end), 0}};
+  }
+  std::pair<HostIo, HostIo> cut() {
+    const off_t at = ::lseek(plain_.get(), 0, SEEK_CUR);
+    return {handle_->cut(), {0, ::ftruncate(plain_.get(), at) == 0 ? 0 : errno}};
+  }
+  std::pair<HostIo, HostIo> read(std::size_t count) {
+    std::vector<std::uint8_t> buffer(count);
+    return {handle_->read(buffer), read_once(plain_.get(), buffer)};
+  }
+  std::pair<int, int> close() {
+    const int gathered = handle_->close();
+    handle_.reset();
+    return {gathered, plain_.close()};
+  }
+
+ private:
+  std::optional<HostHandle> handle_;
+  HostFd plain_;
+};
+
+void expect_same(const std::pair<HostIo, HostIo>& outcomes, const std::string& what) {
+  EXPECT_EQ(outcomes.first.count, outcomes.second.count) << what;
+  EXPECT_EQ(outcomes.first.error, outcomes.second.error) << what;
+}
+
+// Writes of every size, with seeks, cuts and reads between them: wherever the
+// file is used, it holds what the writes made at once put there.
+TEST(HostGatheredWritesTest, AFileUsedAnyWayHoldsWhatWritesMadeAtOnceGive) {
+  const HostTemporaryFolder folder;
+  std::mt19937 random(1224);
+  for (int trial = 0; trial < 4; ++trial) {
+    SideBySide files(folder.at("G"), folder.at("D"));
+    for (int step = 0; step < 200; ++step) {
+      const unsigned choice = random() % 20;
+      const std::string what = "trial " + std::to_string(trial) + " step " + std::to_string(step) +
+                               " choice " + std::to_string(choice);
+      if (choice < 16) {
+        const std::size_t size =
+            choice < 10 ? 512 : static_cast<std::size_t>(random() % (choice < 14 ? 4096 : 65536));
+        expect_same(files.write(random_bytes(random, size)), what);
+        continue;
+      }
+      if (choice == 16) {
+        expect_same(files.seek_end(), what);
+      } else if (choice == 17) {
+        expect_same(files.cut(), what);
+      } else {
+        expect_same(files.read(1 + random() % 2000), what);
+      }
+      ASSERT_EQ(folder.read_file("G"), folder.read_file("D")) << what;
+    }
+    const auto [gathered, at_once] = files.close();
+    EXPECT_EQ(gathered, at_once);
+    const std::string written = folder.read_file("D");
+    ASSERT_EQ(folder.read_file("G"), written) << "trial " << trial;
+    // The room reserved past the end was given back.
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.at("G").c_str(), &status), 0);
+    EXPECT_LE(status.st_blocks * 512, (status.st_size + 4095) / 4096 * 4096 + 4096);
+  }
+}
+
+// Whatever room is left on the disk, writes fall short exactly where they
+// would when each is made at once, and the file keeps the same bytes.
+TEST(HostGatheredWritesTest, AFullDiskCutsTheWritesShortWhereWritesMadeAtOnceFallShort) {
+  const HostTemporaryFolder folder;
+  std::mt19937 random(4711);
+  for (int trial = 0; trial < 12; ++trial) {
+    const std::string what = "trial " + std::to_string(trial);
+    HostTestTmpfs gathered_disk(folder.at("A"), "size=256k");
+    HostTestTmpfs plain_disk(folder.at("B"), "size=256k");
+    if (!gathered_disk.mounted() || !plain_disk.mounted()) {
+      GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    // Other files leave a different room each time.
+    const std::string filler(random() % (std::size_t{200} * 1024), 'f');
+    folder.write_file("A/FILLER", filler);
+    folder.write_file("B/FILLER", filler);
+    SideBySide files(folder.at("A/F"), folder.at("B/F"));
+    bool short_write = false;
+    for (int step = 0; !short_write; ++step) {
+      ASSERT_LT(step, 2000) << what << ": the disk never filled";
+      const std::size_t size = random() % 4 == 0 ? 1 + random() % 4096 : 512;
+      const auto outcomes = files.write(random_bytes(random, size));
+      expect_same(outcomes, what + " step " + std::to_string(step));
+      short_write = outcomes.second.count < size || outcomes.second.error != 0;
+    }
+    const auto [gathered, at_once] = files.close();
+    EXPECT_EQ(gathered, at_once) << what;
+    EXPECT_EQ(folder.read_file("A/F"), folder.read_file("B/F")) << what;
+  }
+}
+
+TEST(HostGatheredWritesTest, AFileOpenForReadingOnlyRefusesAWriteAtOnce) {
+  const HostTemporaryFolder folder;
+  folder.write_file("R", "abc");
+  HostHandle handle = HostHandle::file(HostFd(::open(folder.at("R").c_str(), O_RDONLY)));
+  EXPECT_EQ(handle.write(bytes_of("xyz")).error, EBADF);
+  EXPECT_EQ(handle.close(), 0);
+  EXPECT_EQ(folder.read_file("R"), "abc");
+}
+
+// A keyboard that only counts its waits.
+class IdleCounter : public Keyboard {
+ public:
+  bool enhanced() override { return true; }
+  std::optional<Key> take_key() override { return std::nullopt; }
+  bool key_waiting() override { return false; }
+  void idle() override { ++idles; }
+  void flush() override {}
+  std::uint8_t shift() override { return 0; }
+  void attach_interception(KeyInterception* /*interception*/) override {}
+  int idles = 0;
+};
+
+TEST(HostGatheredWritesTest, EveryWaitForTheKeyboardFindsTheFilesWritten) {
+  const HostTemporaryFolder folder;
+  HostDos dos(folder.path());
+  IdleCounter keys;
+  HostWaitingKeyboard keyboard(keys, dos);
+  const DosResult created = dos.create("C:\\LIST.TXT");
+  ASSERT_FALSE(created.failed());
+  EXPECT_EQ(dos.write(created.value, bytes_of("10.0.0.0/8\r\n")).value, 12);
+  EXPECT_EQ(folder.read_file("LIST.TXT"), "") << "the write was not gathered";
+  keyboard.idle();
+  EXPECT_EQ(keys.idles, 1);
+  EXPECT_EQ(folder.read_file("LIST.TXT"), "10.0.0.0/8\r\n");
+  EXPECT_FALSE(dos.close(created.value).failed());
+}
+
+}  // namespace
+}  // namespace routecut

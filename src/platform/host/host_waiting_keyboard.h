@@ -1,0 +1,38 @@
+// A keyboard before whose every wait the writes that the host gathered go
+// out: while the program waits for a key or for a pause to end, its files
+// hold every byte it has written, as they do when each write is made at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/host/host_dos.h"
+#include "platform/keyboard.h"
+
+namespace routecut {
+
+class HostWaitingKeyboard final : public Keyboard {
+ public:
+  HostWaitingKeyboard(Keyboard& keyboard, HostDos& dos) : keyboard_(keyboard), dos_(dos) {}
+
+  bool enhanced() override { return keyboard_.enhanced(); }
+  std::optional<Key> take_key() override { return keyboard_.take_key(); }
+  bool key_waiting() override { return keyboard_.key_waiting(); }
+  void idle() override {
+    dos_.write_out_gathered_writes();
+    keyboard_.idle();
+  }
+  void flush() override { keyboard_.flush(); }
+  std::uint8_t shift() override { return keyboard_.shift(); }
+  void begin_line_input() override { keyboard_.begin_line_input(); }
+  void end_line_input() override { keyboard_.end_line_input(); }
+  void attach_interception(KeyInterception* interception) override {
+    keyboard_.attach_interception(interception);
+  }
+
+ private:
+  Keyboard& keyboard_;
+  HostDos& dos_;
+};
+
+}  // namespace routecut
