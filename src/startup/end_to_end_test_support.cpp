@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,16 @@ constexpr int kResetSignals[] = {SIGPIPE, SIGXFSZ, SIGINT,  SIGTERM,
     const rlimit value{*bytes, *bytes};
     if (setrlimit(resource, &value) != 0) _exit(126);
   };
+  if (options.one_processor) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    CPU_ZERO(&allowed);
+    CPU_SET(first, &allowed);
+    if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+  }
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
   if (chdir(folder) != 0) _exit(126);
@@ -199,6 +210,12 @@ void RunningRoutecut::read_at_least(std::size_t bytes) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kRunSeconds);
   while (output_ >= 0 && result_.standard_output.size() < bytes &&
          read_some(output_, result_.standard_output, deadline)) {
+  }
+}
+
+void RunningRoutecut::read_available() {
+  while (output_ >= 0 &&
+         read_some(output_, result_.standard_output, Clock::now() + std::chrono::milliseconds(1))) {
   }
 }
 

@@ -42,11 +42,13 @@ class ScratchFolder {
 };
 
 // What a run is given besides its folder: limits set just before routecut
-// starts, and the room in the pipe of its standard output.
+// starts, the room in the pipe of its standard output, and whether it may use
+// only one processor (the host then does all its work on one thread).
 struct RunOptions {
-  std::optional<rlim_t> file_size_limit;
-  std::optional<rlim_t> address_space_limit;
-  std::optional<int> output_pipe_bytes;
+  std::optional<rlim_t> file_size_limit{};
+  std::optional<rlim_t> address_space_limit{};
+  std::optional<int> output_pipe_bytes{};
+  bool one_processor = false;
 };
 
 // A started child process, killed and waited for unless it has been waited for.
@@ -104,6 +106,8 @@ class RunningRoutecut {
 
   // Reads standard output until it holds at least `bytes` bytes (or ends).
   void read_at_least(std::size_t bytes);
+  // Reads what standard output holds now, without waiting for more.
+  void read_available();
   void send(int signal) const { child_.send(signal); }
   [[nodiscard]] pid_t pid() const { return child_.pid(); }
   // Whether the run has ended by now.

@@ -2,9 +2,12 @@
 // large table, on a full or read-only disk, and with its output closed early.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,23 @@
 namespace routecut::testing {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kAsked =
     "The input file will be renameed to *.TX_\r\n"
     "The input file name must be in 8.3 Dos format.\r\n"
     "The bgp table file specification = ? ROUTES.TXT\r\n";
+
+// The end of a long output, for a failure's message.
+std::string tail(const std::string& text) {
+  return text.substr(text.size() - std::min<std::size_t>(text.size(), 100));
+}
 
 // A table of `routes` route lines and the prefix list it gives.
 struct Table {
@@ -72,6 +88,62 @@ TEST(RoutecutStops, TerminationSignalIsABreakToo) {
   expect_break_on(SIGTERM);
 }
 
+TEST(RoutecutStops, HangUpSignalIsABreakToo) {
+  expect_break_on(SIGHUP);
+}
+
+// A signal that comes after the last step, while the output waits to go into a
+// slow pipe, neither ends the process nor loses a byte: the run has already
+// ended normally.
+TEST(RoutecutStops, ALateSignalLosesNoOutput) {
+  const Table table = make_table(1000);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    ScratchFolder folder;
+    folder.write("ROUTES.TXT", table.listing);
+    // The echo does not fit into the pipe: the last flush waits for the reader.
+    RunningRoutecut run(folder.path(), "ROUTES.TXT\r", {.output_pipe_bytes = 4096});
+    // The prefix list is whole once both files are closed, after the last step.
+    for (int turn = 0; turn < 6000 && !(folder.read("ROUTES.TXT") == table.prefix_list &&
+                                        process_state(run.pid()) == 'S');
+         ++turn) {
+      usleep(10000);
+    }
+    ASSERT_EQ(folder.read("ROUTES.TXT"), table.prefix_list) << signal;
+    run.send(signal);
+    const RunResult result = run.finish();
+    EXPECT_EQ(result.end_signal, 0) << signal;
+    EXPECT_EQ(result.exit_code, 0) << signal;
+    EXPECT_TRUE(result.standard_output == kAsked + table.prefix_list)
+        << signal << ": " << result.standard_output.size() << " bytes shown";
+  }
+}
+
+// The continue signal ends a pause, which nothing else can end in a run with
+// no keyboard; the run then goes on to its normal end.
+TEST(RoutecutStops, TheContinueSignalEndsAPause) {
+  const Table table = make_table(300000);
+  ScratchFolder folder;
+  folder.write("ROUTES.TXT", table.listing);
+  RunningRoutecut run(folder.path(), "ROUTES.TXT\r");
+  run.read_at_least(kAsked.size() + 100000);
+  run.send(SIGTSTP);
+  // The pause begins at the next check; what was shown before it drains.
+  std::size_t shown = 0;
+  do {
+    shown = run.output().size();
+    usleep(300000);
+    run.read_available();
+  } while (run.output().size() != shown);
+  EXPECT_FALSE(run.ended()) << "the run did not pause";
+  EXPECT_LT(shown, kAsked.size() + table.prefix_list.size());
+  run.send(SIGCONT);
+  const RunResult result = run.finish();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.standard_output == kAsked + table.prefix_list)
+      << result.standard_output.size() << " bytes shown";
+  EXPECT_TRUE(folder.read("ROUTES.TXT") == table.prefix_list);
+}
+
 TEST(RoutecutStops, AClosedStandardOutputDoesNotStopTheRun) {
   const Table table = make_table(50000);
   ScratchFolder folder;
@@ -117,6 +189,25 @@ class MountedFolder {
   std::string why_not_;
 };
 
+// A run that filled the disk after `written` bytes of the prefix list: the
+// block cut short was written when the line that overfilled the buffer came,
+// so the run stops in that line's write, with the lines before it shown.
+void expect_disk_full(const Table& table, const RunResult& result, const std::string& written,
+                      const std::string& backup) {
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_GT(written.size(), 0U);
+  EXPECT_LT(written.size(), table.prefix_list.size());
+  EXPECT_TRUE(table.prefix_list.starts_with(written));
+  const std::size_t block_end = (written.size() / 512 + 1) * 512;
+  const std::size_t shown = table.prefix_list.rfind("\r\n", block_end - 2) + 2;
+  EXPECT_TRUE(
+      result.standard_output ==
+      kAsked + table.prefix_list.substr(0, shown) +
+          "\r\nDisk full in line No line number in module ROUTECUT at address 1A2F:0135\r\n")
+      << tail(result.standard_output);
+  EXPECT_TRUE(backup == table.listing);
+}
+
 TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
   MountedFolder disk("size=64k");
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
@@ -124,19 +215,74 @@ TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
   const Table table = make_table(800);
   disk.folder().write("ROUTES.TXT", table.listing);
   const RunResult result = run_routecut(disk.folder().path(), "ROUTES.TXT\r");
-  EXPECT_EQ(result.exit_code, 255);
-  const std::string written = disk.folder().read("ROUTES.TXT");
-  EXPECT_GT(written.size(), 0U);
-  EXPECT_LT(written.size(), table.prefix_list.size());
-  EXPECT_EQ(table.prefix_list.substr(0, written.size()), written);
-  // The block cut short was written when the line that overfilled the buffer
-  // came: the run stops in that line's write, with the lines before it shown.
-  const std::size_t block_end = (written.size() / 512 + 1) * 512;
-  const std::size_t shown = table.prefix_list.rfind("\r\n", block_end - 2) + 2;
-  EXPECT_EQ(result.standard_output,
-            kAsked + table.prefix_list.substr(0, shown) +
-                "\r\nDisk full in line No line number in module ROUTECUT at address 1A2F:0135\r\n");
-  EXPECT_EQ(disk.folder().read("ROUTES.TX_"), table.listing);
+  expect_disk_full(table, result, disk.folder().read("ROUTES.TXT"),
+                   disk.folder().read("ROUTES.TX_"));
+}
+
+// The file-size limit is a full disk, not the end of the process; the
+// system takes the bytes up to the limit, of a block as well.
+TEST(RoutecutStops, TheFileSizeLimitIsAFullDisk) {
+  const Table table = make_table(800);
+  for (const bool one_processor : {false, true}) {
+    for (const rlim_t limit : {rlim_t{5000}, rlim_t{4096}}) {
+      SCOPED_TRACE(::testing::Message() << limit << (one_processor ? " on one processor" : ""));
+      ScratchFolder folder;
+      folder.write("ROUTES.TXT", table.listing);
+      const RunResult result =
+          run_routecut(folder.path(), "ROUTES.TXT\r",
+                       {.file_size_limit = limit, .one_processor = one_processor});
+      EXPECT_EQ(result.end_signal, 0);
+      const std::string written = folder.read("ROUTES.TXT");
+      EXPECT_EQ(written.size(), limit);
+      expect_disk_full(table, result, written, folder.read("ROUTES.TX_"));
+    }
+  }
+}
+
+// Under a limit of its address space a run ends whole, or with "Out of
+// memory" through the stop sequence, every file as that leaves it; never by
+// a signal once anything has changed. Limits from ample down to too little
+// to start.
+TEST(RoutecutStops, AnAddressSpaceLimitEndsARunWholeOrWithOutOfMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  const Table table = make_table(2000);
+  const std::string report_start =
+      "\r\nOut of memory in line No line number in module ROUTECUT at address 1A2F:";
+  for (const bool one_processor : {false, true}) {
+    SCOPED_TRACE(one_processor ? "on one processor" : "on every processor");
+    for (rlim_t limit = 40'000'000; limit >= 2'000'000; limit -= 250'000) {
+      ScratchFolder folder;
+      folder.write("ROUTES.TXT", table.listing);
+      const RunResult result =
+          run_routecut(folder.path(), "ROUTES.TXT\r",
+                       {.address_space_limit = limit, .one_processor = one_processor});
+      std::map<std::string, std::string> files = folder.files();
+      if (!files.contains("ROUTES.TX_")) {
+        // Too little to rename: nothing has changed. Below this the loader or
+        // the language runtime cannot start the program at all.
+        EXPECT_TRUE(files == (std::map<std::string, std::string>{{"ROUTES.TXT", table.listing}}))
+            << limit;
+        break;
+      }
+      EXPECT_EQ(result.end_signal, 0) << limit;
+      EXPECT_TRUE(files["ROUTES.TX_"] == table.listing) << limit;
+      const std::string& written = files["ROUTES.TXT"];
+      EXPECT_TRUE(table.prefix_list.starts_with(written)) << limit;
+      const std::string& out = result.standard_output;
+      if (result.exit_code == 0) {
+        EXPECT_TRUE(out == kAsked + table.prefix_list) << limit;
+        EXPECT_TRUE(written == table.prefix_list) << limit;
+        continue;
+      }
+      EXPECT_EQ(result.exit_code, 255) << limit;
+      const std::size_t report = out.rfind(report_start);
+      ASSERT_NE(report, std::string::npos) << limit << ": " << tail(out);
+      // The report ends the output: an offset of four digits and a line end.
+      EXPECT_EQ(out.size() - report, report_start.size() + 6) << limit;
+      EXPECT_EQ(out.substr(out.size() - 2), "\r\n") << limit;
+      EXPECT_EQ(out.substr(0, kAsked.size()), kAsked) << limit;
+    }
+  }
 }
 
 TEST(RoutecutStops, AReadOnlyDiskIsPermissionDenied) {
