@@ -122,6 +122,19 @@ std::map<std::string, std::string> ScratchFolder::files() const {
   return found;
 }
 
+Table make_table(int routes) {
+  Table table;
+  for (int i = 0; i < routes; ++i) {
+    const std::string network = std::to_string(10 + i / 65536) + "." +
+                                std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) +
+                                ".0/24";
+    table.listing +=
+        "*> " + network + "       192.0.2.1                0             0 64500 i\r\n";
+    table.prefix_list += network + "\r\n";
+  }
+  return table;
+}
+
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !ended_) {
     ::kill(pid_, SIGKILL);

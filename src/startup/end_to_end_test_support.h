@@ -41,6 +41,13 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A table of `routes` route lines and the prefix list it gives.
+struct Table {
+  std::string listing;
+  std::string prefix_list;
+};
+Table make_table(int routes);
+
 // What a run is given besides its folder: limits set just before routecut
 // starts, the room in the pipe of its standard output, and whether it may use
 // only one processor (the host then does all its work on one thread).

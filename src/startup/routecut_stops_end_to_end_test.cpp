@@ -34,25 +34,6 @@ std::string tail(const std::string& text) {
   return text.substr(text.size() - std::min<std::size_t>(text.size(), 100));
 }
 
-// A table of `routes` route lines and the prefix list it gives.
-struct Table {
-  std::string listing;
-  std::string prefix_list;
-};
-
-Table make_table(int routes) {
-  Table table;
-  for (int i = 0; i < routes; ++i) {
-    const std::string network = std::to_string(10 + i / 65536) + "." +
-                                std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) +
-                                ".0/24";
-    table.listing +=
-        "*> " + network + "       192.0.2.1                0             0 64500 i\r\n";
-    table.prefix_list += network + "\r\n";
-  }
-  return table;
-}
-
 // A signal in the middle of the loop: "*Break*" at the start of a row, exit
 // code 0, and the prefix list holds every line shown before it, each whole.
 void expect_break_on(int signal) {
