@@ -148,14 +148,12 @@ void ChildProcess::send(int signal) const {
 
 bool ChildProcess::reap(int options) {
   rusage usage{};
-  int status = 0;
   pid_t found = 0;
   do {
-    found = ::wait4(pid_, &status, options, &usage);
+    found = ::wait4(pid_, &status_, options, &usage);
   } while (found < 0 && errno == EINTR);
   if (found != pid_) return false;
   ended_ = true;
-  status_ = status;
   processor_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return true;
@@ -179,13 +177,14 @@ void ChildProcess::wait(int seconds) {
 
 pid_t start_routecut(const std::filesystem::path& folder, int input, int output,
                      const RunOptions& options, const char* terminal, bool controlling) {
-  std::string binary = ROUTECUT_BINARY;
   const std::string where = folder.string();
-  char* argv[] = {binary.data(), nullptr};
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("cannot start routecut");
-  if (child == 0)
+  if (child == 0) {
+    static char binary[] = ROUTECUT_BINARY;
+    char* argv[] = {binary, nullptr};
     become_routecut(where.c_str(), input, output, options, terminal, controlling, argv);
+  }
   return child;
 }
 
@@ -259,7 +258,8 @@ char process_state(pid_t pid) {
   if (!std::getline(stat, line)) return 0;
   // pid (name) state ...: the name may hold blanks and parentheses.
   const std::size_t name_end = line.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+  if (name_end == std::string::npos || name_end + 2 >= line.size()) return 0;
+  return line[name_end + 2];
 }
 
 }  // namespace routecut::testing

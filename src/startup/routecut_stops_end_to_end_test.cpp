@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,14 +37,27 @@ std::string tail(const std::string& text) {
 
 // A signal in the middle of the loop: "*Break*" at the start of a row, exit
 // code 0, and the prefix list holds every line shown before it, each whole.
-void expect_break_on(int signal) {
+// A run of a large table that is sent a signal in the middle of its loop.
+struct SignalledRun {
+  explicit SignalledRun(int signal) : run(with_table(folder, table), "ROUTES.TXT\r") {
+    run.read_at_least(kAsked.size() + 100000);
+    run.send(signal);
+  }
+  static const std::filesystem::path& with_table(const ScratchFolder& folder, const Table& table) {
+    folder.write("ROUTES.TXT", table.listing);
+    return folder.path();
+  }
+
   const Table table = make_table(300000);
   ScratchFolder folder;
-  folder.write("ROUTES.TXT", table.listing);
-  RunningRoutecut run(folder.path(), "ROUTES.TXT\r");
-  run.read_at_least(kAsked.size() + 100000);
-  run.send(signal);
-  const RunResult result = run.finish();
+  RunningRoutecut run;
+};
+
+void expect_break_on(int signal) {
+  SignalledRun signalled(signal);
+  const Table& table = signalled.table;
+  const ScratchFolder& folder = signalled.folder;
+  const RunResult result = signalled.run.finish();
 
   EXPECT_EQ(result.exit_code, 0);
   const std::string& out = result.standard_output;
@@ -102,12 +116,9 @@ TEST(RoutecutStops, ALateSignalLosesNoOutput) {
 // The continue signal ends a pause, which nothing else can end in a run with
 // no keyboard; the run then goes on to its normal end.
 TEST(RoutecutStops, TheContinueSignalEndsAPause) {
-  const Table table = make_table(300000);
-  ScratchFolder folder;
-  folder.write("ROUTES.TXT", table.listing);
-  RunningRoutecut run(folder.path(), "ROUTES.TXT\r");
-  run.read_at_least(kAsked.size() + 100000);
-  run.send(SIGTSTP);
+  SignalledRun signalled(SIGTSTP);
+  const Table& table = signalled.table;
+  RunningRoutecut& run = signalled.run;
   // The pause begins at the next check; what was shown before it drains.
   std::size_t shown = 0;
   do {
@@ -122,7 +133,7 @@ TEST(RoutecutStops, TheContinueSignalEndsAPause) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_TRUE(result.standard_output == kAsked + table.prefix_list)
       << result.standard_output.size() << " bytes shown";
-  EXPECT_TRUE(folder.read("ROUTES.TXT") == table.prefix_list);
+  EXPECT_TRUE(signalled.folder.read("ROUTES.TXT") == table.prefix_list);
 }
 
 TEST(RoutecutStops, AClosedStandardOutputDoesNotStopTheRun) {
