@@ -250,10 +250,14 @@ TEST(RoutecutStops, AnAddressSpaceLimitEndsARunWholeOrWithOutOfMemory) {
                        {.address_space_limit = limit, .one_processor = one_processor});
       std::map<std::string, std::string> files = folder.files();
       if (!files.contains("ROUTES.TX_")) {
-        // Too little to rename: nothing has changed. Below this the loader or
-        // the language runtime cannot start the program at all.
+        // Too little to rename: nothing has changed. Too little for the host
+        // to start the program ends as too little memory at start-up does;
+        // below that the loader or the language runtime cannot start it.
         EXPECT_TRUE(files == (std::map<std::string, std::string>{{"ROUTES.TXT", table.listing}}))
             << limit;
+        if (result.exit_code == 0) {
+          EXPECT_EQ(result.standard_output, "Out of memory") << limit;
+        }
         break;
       }
       EXPECT_EQ(result.end_signal, 0) << limit;

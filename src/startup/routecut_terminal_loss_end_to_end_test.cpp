@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -20,19 +21,26 @@ namespace {
 // and only a program that hangs on takes this long.
 constexpr int kEndSeconds = 30;
 
-// Reads the controller side until what it showed holds `wanted`; false when it
-// does not come within a while.
+// Reads what the controller side has onto `shown`, waiting for it at most
+// that long; false when nothing came.
+bool read_some(const HostTestTerminal& pty, std::string& shown, int milliseconds) {
+  pollfd watch{pty.controller.get(), POLLIN, 0};
+  if (milliseconds <= 0 || ::poll(&watch, 1, milliseconds) <= 0) return false;
+  char chunk[4096];
+  const ssize_t n = ::read(pty.controller.get(), chunk, sizeof chunk);
+  if (n <= 0) return false;
+  shown.append(chunk, static_cast<std::size_t>(n));
+  return true;
+}
+
+// Reads until what the program showed holds `wanted`; false when it does not
+// come within a while.
 bool read_until(const HostTestTerminal& pty, std::string& shown, const std::string& wanted) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEndSeconds);
   while (shown.find(wanted) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    pollfd watch{pty.controller.get(), POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0) return false;
-    char chunk[4096];
-    const ssize_t n = ::read(pty.controller.get(), chunk, sizeof chunk);
-    if (n <= 0) return false;
-    shown.append(chunk, static_cast<std::size_t>(n));
+    if (!read_some(pty, shown, static_cast<int>(left.count()))) return false;
   }
   return true;
 }
@@ -44,12 +52,15 @@ TEST(RoutecutTerminalLoss, AHangUpEndsTheRunAsABreakWithTheFilesClosed) {
     // With the terminal as its controlling terminal the program gets the
     // hang-up signal; without, only the terminal's own report tells it.
     bool controlling;
+    bool paused = false;
   };
   const Case cases[] = {
       {"at the prompt, hang-up signal", false, true},
       {"at the prompt, terminal report", false, false},
       {"mid-run, hang-up signal", true, true},
       {"mid-run, terminal report", true, false},
+      {"paused, hang-up signal", true, true, true},
+      {"paused, terminal report", true, false, true},
   };
   const Table table = make_table(300000);
   for (const Case& c : cases) {
@@ -69,6 +80,12 @@ TEST(RoutecutTerminalLoss, AHangUpEndsTheRunAsABreakWithTheFilesClosed) {
                 static_cast<ssize_t>(reply.size()));
       // Then the terminal is left unread: the program waits to show more.
       ASSERT_TRUE(read_until(pty, shown, "10.0.200.0/24"));
+    }
+    if (c.paused) {
+      child.send(SIGTSTP);
+      // Once paused the program shows nothing more: read until it is quiet.
+      for (int chunk = 0; chunk < 10000 && read_some(pty, shown, 300); ++chunk) {
+      }
     }
     pty.controller = HostFd();
 
