@@ -1,12 +1,15 @@
 // Runs the built routecut in a real terminal, inside tmux, types at it and
 // reads the screen back row by row.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,21 +47,27 @@ bool tmux_installed() {
 }
 
 // One tmux server of its own, with one 80 x 25 window running routecut in a
-// folder; the server ends with the test.
+// folder; the server, and routecut if it still runs, end with the test.
 class TerminalSession {
  public:
   // `before` is shell script that runs in the window just before routecut.
   explicit TerminalSession(const ScratchFolder& folder, const std::string& before = "")
       : socket_("routecut_test_" + std::to_string(::getpid()) + "_" + std::to_string(++sessions_)),
-        exit_file_(folder.path() / "exit_code") {
-    folder.write("session.sh",
-                 before + "\n'" ROUTECUT_BINARY "'\necho $? > exit_code\nsleep 600\n");
+        exit_file_(folder.path() / "exit_code"),
+        pid_file_(folder.path() / "routecut_pid") {
+    // routecut runs in the foreground under the pid its shell wrote down.
+    folder.write("session.sh", before +
+                                   "\nsh -c 'echo $$ > routecut_pid; exec \"$0\"' '" ROUTECUT_BINARY
+                                   "'\necho $? > exit_code\nsleep 600\n");
     tmux("new-session -d -x " + std::to_string(kColumns) + " -y " + std::to_string(kRows) +
          " -c '" + folder.path().string() + "' 'sh session.sh'");
   }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
-  ~TerminalSession() { tmux("kill-server"); }
+  ~TerminalSession() {
+    kill_routecut();
+    tmux("kill-server");
+  }
 
   // Keys in tmux's names ("Enter", "C-c", "Left") or literal text.
   void keys(const std::string& names) { tmux("send-keys " + names); }
@@ -107,6 +116,19 @@ class TerminalSession {
   std::string tmux(const std::string& arguments) {
     return run("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
   }
+  // Kills routecut if it still runs: the process under the pid written
+  // down, as long as it is still routecut.
+  void kill_routecut() const {
+    std::ifstream file(pid_file_);
+    pid_t pid = 0;
+    if (!(file >> pid) || pid <= 0) return;
+    std::error_code error;
+    const std::filesystem::path running =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (!error && std::filesystem::equivalent(running, ROUTECUT_BINARY, error)) {
+      ::kill(pid, SIGKILL);
+    }
+  }
   template <typename Test>
   static bool eventually(Test test) {
     for (int turn = 0; turn < 200; ++turn) {
@@ -119,6 +141,7 @@ class TerminalSession {
   static inline int sessions_ = 0;
   std::string socket_;
   std::filesystem::path exit_file_;
+  std::filesystem::path pid_file_;
 };
 
 // A table whose route lines reduce to the given prefixes.

@@ -36,6 +36,8 @@ void KeyboardControl::act_on_requests() {
       printer_echo_ = !printer_echo_;
     } else if (take(pause_request_)) {
       paused_.store(!paused_.load());
+    } else if (take(resume_request_)) {
+      paused_.store(false);
     } else if (take(break_request_)) {
       break_requested = true;
       paused_.store(false);
@@ -50,7 +52,8 @@ void KeyboardControl::act_on_requests() {
 
 void KeyboardControl::reset() {
   detach();
-  for (Flag* flag : {&break_request_, &pause_request_, &echo_request_}) flag->store(0);
+  for (Flag* flag : {&break_request_, &pause_request_, &echo_request_, &resume_request_})
+    flag->store(0);
   pending_.store(1);
   paused_.store(false);
   printer_echo_ = false;

@@ -20,6 +20,9 @@ class KeyboardControl {
   void request_break() { raise(break_request_); }
   void request_pause() { raise(pause_request_); }
   void request_echo() { raise(echo_request_); }
+  // Ends a pause, if there is one when it is acted on; made by the host when
+  // it resumes a job, which no key may do for a run without a keyboard.
+  void request_resume() { raise(resume_request_); }
 
   [[nodiscard]] bool anything_pending() const {
     return pending_.load(std::memory_order_relaxed) != 0;
@@ -55,6 +58,7 @@ class KeyboardControl {
   Flag break_request_{0};
   Flag pause_request_{0};
   Flag echo_request_{0};
+  Flag resume_request_{0};
   // Set with every request, and at start so that the first check attaches
   // the interception.
   Flag pending_{1};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "errors/stops.h"
 
@@ -21,6 +22,12 @@ class ScriptedKeys : public Keyboard {
   std::optional<Key> take_key() override { return std::nullopt; }
   bool key_waiting() override { return false; }
   void idle() override {
+    ++idles;
+    if (while_idle) {
+      ASSERT_LT(idles, 100) << "the pause did not end";
+      while_idle();
+      return;
+    }
     ASSERT_FALSE(script.empty()) << "the pause did not end";
     passed.push_back(interception->on_key_event(script.front()));
     script.pop_front();
@@ -33,6 +40,9 @@ class ScriptedKeys : public Keyboard {
   KeyInterception* attached_ = nullptr;
   std::deque<KeyEvent> script;
   std::vector<bool> passed;
+  // What arrives while the program idles, in place of the script.
+  std::function<void()> while_idle;
+  int idles = 0;
 };
 
 class KeyInterceptionTest : public ::testing::Test {
@@ -127,6 +137,35 @@ TEST_F(KeyInterceptionTest, RequestsAreTakenEchoThenPauseThenBreak) {
   EXPECT_TRUE(check_stops());
   EXPECT_TRUE(control.printer_echo());
   EXPECT_FALSE(control.paused());
+  EXPECT_FALSE(control.anything_pending());
+}
+
+TEST_F(KeyInterceptionTest, AResumeRequestEndsAPauseAndOnlyAPause) {
+  // Made while paused, as the host's continue signal comes in.
+  control.request_pause();
+  keys.while_idle = [&] {
+    if (keys.idles == 3) control.request_resume();
+  };
+  EXPECT_FALSE(check_stops());
+  EXPECT_FALSE(control.paused());
+  EXPECT_EQ(keys.idles, 3);
+
+  // Made together with the pause: the pause is taken first, then ended.
+  control.request_pause();
+  control.request_resume();
+  EXPECT_FALSE(check_stops());
+  EXPECT_FALSE(control.paused());
+
+  // Made with no pause: nothing, and a later pause still holds until a key.
+  keys.while_idle = nullptr;
+  keys.idles = 0;
+  control.request_resume();
+  EXPECT_FALSE(check_stops());
+  EXPECT_EQ(keys.idles, 0);
+  control.request_pause();
+  keys.script = {{0x1E, 0}};
+  EXPECT_FALSE(check_stops());
+  EXPECT_EQ(keys.idles, 1);
   EXPECT_FALSE(control.anything_pending());
 }
 

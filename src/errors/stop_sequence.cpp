@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "errors/message_table.h"
+#include "errors/resource_failure.h"
 #include "errors/stops.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -18,10 +19,24 @@ void idle_loop() {
   }
 }
 
+// The run-time error that the failure being handled stands for. Anything
+// that is neither a run-time error nor a resource failure is a fault of the
+// program and goes on.
+ErrorNumber error_number_of_failure() {
+  try {
+    throw;
+  } catch (const RunTimeError& failure) {
+    return failure.number();
+  } catch (...) {
+    if (!is_resource_failure(std::current_exception())) throw;
+    return error::kOutOfMemory;
+  }
+}
+
 }  // namespace
 
-StopSequence::StopSequence(Dos& dos, StopState& state, ConsoleTests tests, Keyboard* keyboard,
-                           std::function<void()> close_all_channels)
+StopSequence::StopSequence(Dos& dos, StopState& state, const ConsoleTests& tests,
+                           Keyboard* keyboard, std::function<void()> close_all_channels)
     : dos_(dos),
       state_(state),
       tests_(tests),
@@ -31,12 +46,12 @@ StopSequence::StopSequence(Dos& dos, StopState& state, ConsoleTests tests, Keybo
 std::uint8_t StopSequence::run(const std::function<void()>& steps) {
   try {
     steps();
-  } catch (const RunTimeError& failure) {
-    report(failure.number());
   } catch (const BreakStop&) {
     write_break();
   } catch (const NormalStop&) {
     state_.stop_code = 0;
+  } catch (...) {
+    report(error_number_of_failure());
   }
   close_channels();
   if (state_.stop_code != 0 && tests_.input_is_console && tests_.output_is_console) key_prompt();
@@ -73,8 +88,8 @@ void StopSequence::close_channels() {
     try {
       close_all_channels_();
       return;
-    } catch (const RunTimeError& failure) {
-      report(failure.number());
+    } catch (...) {
+      report(error_number_of_failure());
     }
   }
 }
@@ -85,7 +100,8 @@ void StopSequence::key_prompt() {
   idle_loop();
   if (keyboard_ != nullptr) {
     keyboard_->flush();
-    while (!keyboard_->take_key()) keyboard_->idle();
+    // A keyboard that is gone gives no key: the wait ends.
+    while (!keyboard_->take_key() && !keyboard_->closed()) keyboard_->idle();
     keyboard_->flush();
   }
   line_end();

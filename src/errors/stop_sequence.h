@@ -2,6 +2,10 @@
 // handled. It writes the stop report or "*Break*", closes every channel
 // still open, shows the key prompt when the console is used, and gives the
 // exit code.
+//
+// A host that runs out of memory or of another resource (a failed
+// allocation, a thread or a system object it cannot make) stops the run as
+// run-time error 7, "Out of memory", like any other run-time error.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +28,9 @@ struct ConsoleTests {
 
 class StopSequence {
  public:
-  StopSequence(Dos& dos, StopState& state, ConsoleTests tests, Keyboard* keyboard,
+  // The console tests are read when the run stops: a stop before they are
+  // made finds neither handle the console.
+  StopSequence(Dos& dos, StopState& state, const ConsoleTests& tests, Keyboard* keyboard,
                std::function<void()> close_all_channels);
 
   // Runs the program's steps up to their stop and then the stop sequence;
@@ -42,7 +48,7 @@ class StopSequence {
 
   Dos& dos_;
   StopState& state_;
-  ConsoleTests tests_;
+  const ConsoleTests& tests_;
   Keyboard* keyboard_;
   std::function<void()> close_all_channels_;
 };

@@ -106,6 +106,9 @@ class Keyboard {
   // Lets the machine idle briefly while the program waits for a key or for a
   // pause to end; returns when something may have arrived.
   virtual void idle() = 0;
+  // Whether no key can come any more, as when the terminal behind the
+  // keyboard has hung up.
+  [[nodiscard]] virtual bool closed() { return false; }
   // Discards every key waiting in the buffer (function 0Ch).
   virtual void flush() = 0;
   [[nodiscard]] virtual std::uint8_t shift() = 0;

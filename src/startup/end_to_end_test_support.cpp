@@ -1,17 +1,93 @@
 #include "startup/end_to_end_test_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace routecut::testing {
+namespace {
+
+// How long a test waits for a run before it kills it.
+constexpr int kRunSeconds = 60;
+
+using Clock = std::chrono::steady_clock;
+
+// The signals whose disposition the test process may have changed; routecut
+// starts with each at its default, as from a shell.
+constexpr int kResetSignals[] = {SIGPIPE, SIGXFSZ, SIGINT,  SIGTERM,
+                                 SIGHUP,  SIGTSTP, SIGCONT, SIGQUIT};
+
+// Only async-signal-safe calls here: the child of a fork.
+[[noreturn]] void become_routecut(const char* folder, int input, int output,
+                                  const RunOptions& options, const char* terminal, bool controlling,
+                                  char* const argv[]) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal : kResetSignals) sigaction(signal, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setsid();
+  if (terminal != nullptr) {
+    const int fd = ::open(terminal, O_RDWR | (controlling ? 0 : O_NOCTTY));
+    if (fd < 0) _exit(126);
+    if (controlling) ioctl(fd, TIOCSCTTY, 0);
+    input = fd;
+    output = fd;
+    dup2(fd, STDERR_FILENO);
+  }
+  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  const auto limit = [](int resource, const std::optional<rlim_t>& bytes) {
+    if (!bytes) return;
+    const rlimit value{*bytes, *bytes};
+    if (setrlimit(resource, &value) != 0) _exit(126);
+  };
+  if (options.one_processor) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    CPU_ZERO(&allowed);
+    CPU_SET(first, &allowed);
+    if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+  }
+  limit(RLIMIT_FSIZE, options.file_size_limit);
+  limit(RLIMIT_AS, options.address_space_limit);
+  if (chdir(folder) != 0) _exit(126);
+  execv(argv[0], argv);
+  _exit(127);
+}
+
+// Reads what the descriptor has onto the end of `text`, waiting until the
+// deadline at most; false at its end or at the deadline.
+bool read_some(int fd, std::string& text, Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return false;
+  pollfd watch{fd, POLLIN, 0};
+  if (::poll(&watch, 1, static_cast<int>(left)) <= 0) return false;
+  char buffer[65536];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  text.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "routecut-XXXXXX").string();
@@ -46,30 +122,92 @@ std::map<std::string, std::string> ScratchFolder::files() const {
   return found;
 }
 
-RunningRoutecut::RunningRoutecut(const std::filesystem::path& folder, const std::string& input) {
+Table make_table(int routes) {
+  Table table;
+  for (int i = 0; i < routes; ++i) {
+    const std::string network = std::to_string(10 + i / 65536) + "." +
+                                std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) +
+                                ".0/24";
+    table.listing +=
+        "*> " + network + "       192.0.2.1                0             0 64500 i\r\n";
+    table.prefix_list += network + "\r\n";
+  }
+  return table;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !ended_) {
+    ::kill(pid_, SIGKILL);
+    (void)reap(0);
+  }
+}
+
+void ChildProcess::send(int signal) const {
+  if (pid_ > 0 && !ended_) ::kill(pid_, signal);
+}
+
+bool ChildProcess::reap(int options) {
+  rusage usage{};
+  pid_t found = 0;
+  do {
+    found = ::wait4(pid_, &status_, options, &usage);
+  } while (found < 0 && errno == EINTR);
+  if (found != pid_) return false;
+  ended_ = true;
+  processor_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return true;
+}
+
+bool ChildProcess::poll_end() {
+  return ended_ || reap(WNOHANG);
+}
+
+void ChildProcess::wait(int seconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!poll_end()) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      (void)reap(0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+pid_t start_routecut(const std::filesystem::path& folder, int input, int output,
+                     const RunOptions& options, const char* terminal, bool controlling) {
+  const std::string where = folder.string();
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("cannot start routecut");
+  if (child == 0) {
+    static char binary[] = ROUTECUT_BINARY;
+    char* argv[] = {binary, nullptr};
+    become_routecut(where.c_str(), input, output, options, terminal, controlling, argv);
+  }
+  return child;
+}
+
+RunningRoutecut::RunningRoutecut(const std::filesystem::path& folder, const std::string& input,
+                                 const RunOptions& options) {
   int to_child[2];
   int from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe failed");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-  for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
+  if (pipe2(to_child, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(from_child, O_CLOEXEC) != 0) {
+    close(to_child[0]);
+    close(to_child[1]);
+    throw std::runtime_error("pipe failed");
   }
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::string binary = ROUTECUT_BINARY;
-  char* argv[] = {binary.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  output_ = from_child[0];
+  if (options.output_pipe_bytes) fcntl(from_child[1], F_SETPIPE_SZ, *options.output_pipe_bytes);
+  try {
+    child_.adopt(start_routecut(folder, to_child[0], from_child[1], options));
+  } catch (...) {
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+    throw;
+  }
   close(to_child[0]);
   close(from_child[1]);
-  if (spawned != 0) throw std::runtime_error("cannot start routecut");
-  pid_ = child;
-  output_ = from_child[0];
-
   // The reply is short: it fits in the pipe at once.
   const ssize_t written = ::write(to_child[1], input.data(), input.size());
   close(to_child[1]);
@@ -77,23 +215,20 @@ RunningRoutecut::RunningRoutecut(const std::filesystem::path& folder, const std:
 }
 
 RunningRoutecut::~RunningRoutecut() {
-  if (!finished_) {
-    kill(pid_, SIGKILL);
-    (void)finish();
-  }
+  if (output_ >= 0) close_output();
 }
 
 void RunningRoutecut::read_at_least(std::size_t bytes) {
-  char buffer[65536];
-  while (output_ >= 0 && result_.standard_output.size() < bytes) {
-    const ssize_t n = ::read(output_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    result_.standard_output.append(buffer, static_cast<std::size_t>(n));
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kRunSeconds);
+  while (output_ >= 0 && result_.standard_output.size() < bytes &&
+         read_some(output_, result_.standard_output, deadline)) {
   }
 }
 
-void RunningRoutecut::send(int signal) const {
-  kill(pid_, signal);
+void RunningRoutecut::read_available() {
+  while (output_ >= 0 &&
+         read_some(output_, result_.standard_output, Clock::now() + std::chrono::milliseconds(1))) {
+  }
 }
 
 void RunningRoutecut::close_output() {
@@ -104,16 +239,27 @@ void RunningRoutecut::close_output() {
 RunResult RunningRoutecut::finish() {
   read_at_least(std::string::npos);
   if (output_ >= 0) close_output();
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  finished_ = true;
+  child_.wait(kRunSeconds);
+  const int status = child_.status();
   result_.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result_.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result_;
 }
 
-RunResult run_routecut(const std::filesystem::path& folder, const std::string& input) {
-  RunningRoutecut run(folder, input);
+RunResult run_routecut(const std::filesystem::path& folder, const std::string& input,
+                       const RunOptions& options) {
+  RunningRoutecut run(folder, input, options);
   return run.finish();
+}
+
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // pid (name) state ...: the name may hold blanks and parentheses.
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= line.size()) return 0;
+  return line[name_end + 2];
 }
 
 }  // namespace routecut::testing

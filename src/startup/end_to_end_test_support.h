@@ -1,15 +1,25 @@
 // Runs the built routecut in a folder of its own, as a user would, and reads
 // back what it left there.
+//
+// Every run is a child process in a session of its own (so it never finds the
+// terminal the tests were started from) and is ended whatever happens: a run
+// still going when its test is done is killed and waited for, and a run that
+// does not end within a minute of being waited for is killed too.
 #pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace routecut::testing {
 
 struct RunResult {
-  int exit_code = -1;
+  int exit_code = -1;  // -1 when a signal ended the run
+  int end_signal = 0;  // the signal that ended it, when one did
   std::string standard_output;
 };
 
@@ -31,21 +41,84 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A table of `routes` route lines and the prefix list it gives.
+struct Table {
+  std::string listing;
+  std::string prefix_list;
+};
+Table make_table(int routes);
+
+// What a run is given besides its folder: limits set just before routecut
+// starts, the room in the pipe of its standard output, and whether it may use
+// only one processor (the host then does all its work on one thread).
+struct RunOptions {
+  std::optional<rlim_t> file_size_limit{};
+  std::optional<rlim_t> address_space_limit{};
+  std::optional<int> output_pipe_bytes{};
+  bool one_processor = false;
+};
+
+// A started child process, killed and waited for unless it has been waited for.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Takes charge of a child just started.
+  void adopt(pid_t pid) { pid_ = pid; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] bool ended() const { return ended_; }
+  void send(int signal) const;
+  // Whether the child has ended by now, without waiting; it is then reaped.
+  bool poll_end();
+  // Waits until the child ends, for at most `seconds`; then it is killed.
+  void wait(int seconds);
+  // How it ended (valid once ended) and the processor time it used.
+  [[nodiscard]] int status() const { return status_; }
+  [[nodiscard]] double processor_seconds() const { return processor_seconds_; }
+
+ private:
+  bool reap(int options);
+
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = 0;
+  double processor_seconds_ = 0;
+};
+
+// Starts routecut in `folder` on the given descriptors, in a session of its
+// own. With `terminal` set, the named pseudo-terminal becomes its standard
+// input, output and error instead, and its controlling terminal when
+// `controlling` is set.
+pid_t start_routecut(const std::filesystem::path& folder, int input, int output,
+                     const RunOptions& options, const char* terminal = nullptr,
+                     bool controlling = false);
+
 // Runs routecut in `folder` with `input` on its standard input (a pipe) and
 // its standard output captured.
-RunResult run_routecut(const std::filesystem::path& folder, const std::string& input);
+RunResult run_routecut(const std::filesystem::path& folder, const std::string& input,
+                       const RunOptions& options = {});
 
 // A routecut run that a test can watch and signal while it goes on.
 class RunningRoutecut {
  public:
-  RunningRoutecut(const std::filesystem::path& folder, const std::string& input);
+  RunningRoutecut(const std::filesystem::path& folder, const std::string& input,
+                  const RunOptions& options = {});
   RunningRoutecut(const RunningRoutecut&) = delete;
   RunningRoutecut& operator=(const RunningRoutecut&) = delete;
   ~RunningRoutecut();
 
   // Reads standard output until it holds at least `bytes` bytes (or ends).
   void read_at_least(std::size_t bytes);
-  void send(int signal) const;
+  // Reads what standard output holds now, without waiting for more.
+  void read_available();
+  void send(int signal) const { child_.send(signal); }
+  [[nodiscard]] pid_t pid() const { return child_.pid(); }
+  // Whether the run has ended by now.
+  bool ended() { return child_.poll_end(); }
   // Stops reading standard output: the program meets a closed pipe.
   void close_output();
   // Reads the rest of standard output and waits for the end.
@@ -53,10 +126,13 @@ class RunningRoutecut {
   [[nodiscard]] const std::string& output() const { return result_.standard_output; }
 
  private:
-  int pid_ = -1;
+  ChildProcess child_;
   int output_ = -1;
   RunResult result_;
-  bool finished_ = false;
 };
+
+// The state letter of a process as the host shows it (R running, S
+// sleeping, T stopped...); 0 when it is gone.
+char process_state(pid_t pid);
 
 }  // namespace routecut::testing

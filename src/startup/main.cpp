@@ -1,9 +1,17 @@
 // routecut: reduces a router's BGP table listing to its list of network
 // prefixes, in place, keeping the listing under a backup name.
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <string_view>
 
 #include "errors/break_check.h"
+#include "errors/message_table.h"
+#include "errors/resource_failure.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/host_io.h"
 #include "platform/host/host_printer.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_terminal.h"
@@ -18,19 +26,23 @@ void request_break() {
   routecut::keyboard_control().request_break();
 }
 
-void deliver_signals(routecut::KeyInterception* interception) {
-  if (interception != nullptr) {
-    routecut::deliver_host_signals(interception, request_break);
-  } else {
-    routecut::restore_host_signals();
-  }
+void request_resume() {
+  routecut::keyboard_control().request_resume();
 }
 
-}  // namespace
+// The handlers stay until the process ends, so that a signal that comes
+// while the last output goes out cannot cut it short: from the end of the run
+// on, the keys' signals do nothing, and a break asked for is not acted on.
+void deliver_signals(routecut::KeyInterception* interception) {
+  routecut::deliver_host_signals(interception, {request_break, request_resume});
+}
 
-int main() {
+// The host and the program, run once.
+int run_on_host() {
   routecut::HostDos dos;
   routecut::HostTerminal terminal;
+  // A terminal that hangs up ends the run as its hang-up signal does.
+  terminal.when_lost(request_break);
   routecut::HostTerminalDisplay display(terminal);
   routecut::HostTerminalKeyboard terminal_keyboard(terminal);
   routecut::HostWaitingKeyboard keyboard(terminal_keyboard, dos);
@@ -39,4 +51,22 @@ int main() {
       routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer});
   terminal.restore();
   return exit_code;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run_on_host();
+  } catch (...) {
+    if (!routecut::is_resource_failure(std::current_exception())) throw;
+  }
+  // The host could not give the program what it needs to start, before
+  // anything changed: the program ends as it does when the system grants it
+  // too little memory.
+  const std::string_view text = routecut::message_text(routecut::MessageFamily::startup,
+                                                       routecut::startup_text::kOutOfMemory);
+  (void)routecut::write_fully(STDOUT_FILENO,
+                              {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return 0;
 }

@@ -2,9 +2,13 @@
 // large table, on a full or read-only disk, and with its output closed early.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,40 +17,47 @@
 namespace routecut::testing {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kAsked =
     "The input file will be renameed to *.TX_\r\n"
     "The input file name must be in 8.3 Dos format.\r\n"
     "The bgp table file specification = ? ROUTES.TXT\r\n";
 
-// A table of `routes` route lines and the prefix list it gives.
-struct Table {
-  std::string listing;
-  std::string prefix_list;
-};
-
-Table make_table(int routes) {
-  Table table;
-  for (int i = 0; i < routes; ++i) {
-    const std::string network = std::to_string(10 + i / 65536) + "." +
-                                std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) +
-                                ".0/24";
-    table.listing +=
-        "*> " + network + "       192.0.2.1                0             0 64500 i\r\n";
-    table.prefix_list += network + "\r\n";
-  }
-  return table;
+// The end of a long output, for a failure's message.
+std::string tail(const std::string& text) {
+  return text.substr(text.size() - std::min<std::size_t>(text.size(), 100));
 }
 
 // A signal in the middle of the loop: "*Break*" at the start of a row, exit
 // code 0, and the prefix list holds every line shown before it, each whole.
-void expect_break_on(int signal) {
+// A run of a large table that is sent a signal in the middle of its loop.
+struct SignalledRun {
+  explicit SignalledRun(int signal) : run(with_table(folder, table), "ROUTES.TXT\r") {
+    run.read_at_least(kAsked.size() + 100000);
+    run.send(signal);
+  }
+  static const std::filesystem::path& with_table(const ScratchFolder& folder, const Table& table) {
+    folder.write("ROUTES.TXT", table.listing);
+    return folder.path();
+  }
+
   const Table table = make_table(300000);
   ScratchFolder folder;
-  folder.write("ROUTES.TXT", table.listing);
-  RunningRoutecut run(folder.path(), "ROUTES.TXT\r");
-  run.read_at_least(kAsked.size() + 100000);
-  run.send(signal);
-  const RunResult result = run.finish();
+  RunningRoutecut run;
+};
+
+void expect_break_on(int signal) {
+  SignalledRun signalled(signal);
+  const Table& table = signalled.table;
+  const ScratchFolder& folder = signalled.folder;
+  const RunResult result = signalled.run.finish();
 
   EXPECT_EQ(result.exit_code, 0);
   const std::string& out = result.standard_output;
@@ -70,6 +81,59 @@ TEST(RoutecutStops, InterruptSignalIsABreak) {
 
 TEST(RoutecutStops, TerminationSignalIsABreakToo) {
   expect_break_on(SIGTERM);
+}
+
+TEST(RoutecutStops, HangUpSignalIsABreakToo) {
+  expect_break_on(SIGHUP);
+}
+
+// A signal that comes after the last step, while the output waits to go into a
+// slow pipe, neither ends the process nor loses a byte: the run has already
+// ended normally.
+TEST(RoutecutStops, ALateSignalLosesNoOutput) {
+  const Table table = make_table(1000);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    ScratchFolder folder;
+    folder.write("ROUTES.TXT", table.listing);
+    // The echo does not fit into the pipe: the last flush waits for the reader.
+    RunningRoutecut run(folder.path(), "ROUTES.TXT\r", {.output_pipe_bytes = 4096});
+    // The prefix list is whole once both files are closed, after the last step.
+    for (int turn = 0; turn < 6000 && !(folder.read("ROUTES.TXT") == table.prefix_list &&
+                                        process_state(run.pid()) == 'S');
+         ++turn) {
+      usleep(10000);
+    }
+    ASSERT_EQ(folder.read("ROUTES.TXT"), table.prefix_list) << signal;
+    run.send(signal);
+    const RunResult result = run.finish();
+    EXPECT_EQ(result.end_signal, 0) << signal;
+    EXPECT_EQ(result.exit_code, 0) << signal;
+    EXPECT_TRUE(result.standard_output == kAsked + table.prefix_list)
+        << signal << ": " << result.standard_output.size() << " bytes shown";
+  }
+}
+
+// The continue signal ends a pause, which nothing else can end in a run with
+// no keyboard; the run then goes on to its normal end.
+TEST(RoutecutStops, TheContinueSignalEndsAPause) {
+  SignalledRun signalled(SIGTSTP);
+  const Table& table = signalled.table;
+  RunningRoutecut& run = signalled.run;
+  // The pause begins at the next check; what was shown before it drains.
+  std::size_t shown = 0;
+  do {
+    shown = run.output().size();
+    usleep(300000);
+    run.read_available();
+  } while (run.output().size() != shown);
+  EXPECT_FALSE(run.ended()) << "the run did not pause";
+  EXPECT_LT(shown, kAsked.size() + table.prefix_list.size());
+  run.send(SIGCONT);
+  const RunResult result = run.finish();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.standard_output == kAsked + table.prefix_list)
+      << result.standard_output.size() << " bytes shown";
+  EXPECT_TRUE(signalled.folder.read("ROUTES.TXT") == table.prefix_list);
 }
 
 TEST(RoutecutStops, AClosedStandardOutputDoesNotStopTheRun) {
@@ -117,32 +181,109 @@ class MountedFolder {
   std::string why_not_;
 };
 
-// A run on `disk` that fills it: exit code 255, the "Disk full" report after
-// the lines shown before it, the prefix list a byte prefix of the whole one,
-// and the backup whole. Gives the bytes of the prefix list.
-std::string expect_disk_full(const MountedFolder& disk, const Table& table) {
-  disk.folder().write("ROUTES.TXT", table.listing);
-  const RunResult result = run_routecut(disk.folder().path(), "ROUTES.TXT\r");
+// A run that filled the disk after `written` bytes of the prefix list: the
+// block cut short was written when the line that overfilled the buffer came,
+// so the run stops in that line's write, with the lines before it shown.
+void expect_disk_full(const Table& table, const RunResult& result, const std::string& written,
+                      const std::string& backup) {
   EXPECT_EQ(result.exit_code, 255);
-  std::string written = disk.folder().read("ROUTES.TXT");
   EXPECT_LT(written.size(), table.prefix_list.size());
-  EXPECT_EQ(table.prefix_list.substr(0, written.size()), written);
-  // The block cut short was written when the line that overfilled the buffer
-  // came: the run stops in that line's write, with the lines before it shown.
+  EXPECT_TRUE(table.prefix_list.starts_with(written));
   const std::size_t block_end = (written.size() / 512 + 1) * 512;
   const std::size_t shown = table.prefix_list.rfind("\r\n", block_end - 2) + 2;
-  EXPECT_EQ(result.standard_output,
-            kAsked + table.prefix_list.substr(0, shown) +
-                "\r\nDisk full in line No line number in module ROUTECUT at address 1A2F:0135\r\n");
-  EXPECT_EQ(disk.folder().read("ROUTES.TX_"), table.listing);
+  EXPECT_TRUE(
+      result.standard_output ==
+      kAsked + table.prefix_list.substr(0, shown) +
+          "\r\nDisk full in line No line number in module ROUTECUT at address 1A2F:0135\r\n")
+      << tail(result.standard_output);
+  EXPECT_TRUE(backup == table.listing);
+}
+
+// A run on `disk` that fills it, checked as above. Gives the bytes of the
+// prefix list.
+std::string run_to_full_disk(const MountedFolder& disk, const Table& table) {
+  disk.folder().write("ROUTES.TXT", table.listing);
+  const RunResult result = run_routecut(disk.folder().path(), "ROUTES.TXT\r");
+  std::string written = disk.folder().read("ROUTES.TXT");
+  expect_disk_full(table, result, written, disk.folder().read("ROUTES.TX_"));
   return written;
+}
+
+// The file-size limit is a full disk, not the end of the process; the
+// system takes the bytes up to the limit, of a block as well.
+TEST(RoutecutStops, TheFileSizeLimitIsAFullDisk) {
+  const Table table = make_table(800);
+  for (const bool one_processor : {false, true}) {
+    for (const rlim_t limit : {rlim_t{5000}, rlim_t{4096}}) {
+      SCOPED_TRACE(::testing::Message() << limit << (one_processor ? " on one processor" : ""));
+      ScratchFolder folder;
+      folder.write("ROUTES.TXT", table.listing);
+      const RunResult result =
+          run_routecut(folder.path(), "ROUTES.TXT\r",
+                       {.file_size_limit = limit, .one_processor = one_processor});
+      EXPECT_EQ(result.end_signal, 0);
+      const std::string written = folder.read("ROUTES.TXT");
+      EXPECT_EQ(written.size(), limit);
+      expect_disk_full(table, result, written, folder.read("ROUTES.TX_"));
+    }
+  }
+}
+
+// Under a limit of its address space a run ends whole, or with "Out of
+// memory" through the stop sequence, every file as that leaves it; never by
+// a signal once anything has changed. Limits from ample down to too little
+// to start.
+TEST(RoutecutStops, AnAddressSpaceLimitEndsARunWholeOrWithOutOfMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  const Table table = make_table(2000);
+  const std::string report_start =
+      "\r\nOut of memory in line No line number in module ROUTECUT at address 1A2F:";
+  for (const bool one_processor : {false, true}) {
+    SCOPED_TRACE(one_processor ? "on one processor" : "on every processor");
+    for (rlim_t limit = 40'000'000; limit >= 2'000'000; limit -= 250'000) {
+      ScratchFolder folder;
+      folder.write("ROUTES.TXT", table.listing);
+      const RunResult result =
+          run_routecut(folder.path(), "ROUTES.TXT\r",
+                       {.address_space_limit = limit, .one_processor = one_processor});
+      std::map<std::string, std::string> files = folder.files();
+      if (!files.contains("ROUTES.TX_")) {
+        // Too little to rename: nothing has changed. Too little for the host
+        // to start the program ends as too little memory at start-up does;
+        // below that the loader or the language runtime cannot start it.
+        EXPECT_TRUE(files == (std::map<std::string, std::string>{{"ROUTES.TXT", table.listing}}))
+            << limit;
+        if (result.exit_code == 0) {
+          EXPECT_EQ(result.standard_output, "Out of memory") << limit;
+        }
+        break;
+      }
+      EXPECT_EQ(result.end_signal, 0) << limit;
+      EXPECT_TRUE(files["ROUTES.TX_"] == table.listing) << limit;
+      const std::string& written = files["ROUTES.TXT"];
+      EXPECT_TRUE(table.prefix_list.starts_with(written)) << limit;
+      const std::string& out = result.standard_output;
+      if (result.exit_code == 0) {
+        EXPECT_TRUE(out == kAsked + table.prefix_list) << limit;
+        EXPECT_TRUE(written == table.prefix_list) << limit;
+        continue;
+      }
+      EXPECT_EQ(result.exit_code, 255) << limit;
+      const std::size_t report = out.rfind(report_start);
+      ASSERT_NE(report, std::string::npos) << limit << ": " << tail(out);
+      // The report ends the output: an offset of four digits and a line end.
+      EXPECT_EQ(out.size() - report, report_start.size() + 6) << limit;
+      EXPECT_EQ(out.substr(out.size() - 2), "\r\n") << limit;
+      EXPECT_EQ(out.substr(0, kAsked.size()), kAsked) << limit;
+    }
+  }
 }
 
 TEST(RoutecutStops, DiskFullKeepsTheLinesTheSystemTook) {
   MountedFolder disk("size=64k");
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   // The table fills most of the disk, so the prefix list cannot be whole.
-  EXPECT_GT(expect_disk_full(disk, make_table(800)).size(), 0U);
+  EXPECT_GT(run_to_full_disk(disk, make_table(800)).size(), 0U);
 }
 
 // Disks that the table leaves with a given number of pages free: none, so
@@ -158,7 +299,7 @@ TEST_P(RoutecutOnAFullDisk, StopsWithDiskFullWhereverTheDiskEnds) {
   MountedFolder disk("size=" + std::to_string((table_pages + free_pages) * page));
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
   // Every page the table left is filled before the run gives up.
-  EXPECT_EQ(expect_disk_full(disk, table).size(), free_pages * page);
+  EXPECT_EQ(run_to_full_disk(disk, table).size(), free_pages * page);
 }
 
 INSTANTIATE_TEST_SUITE_P(PagesFree, RoutecutOnAFullDisk, ::testing::Values(0, 1, 3, 10),

@@ -14,6 +14,7 @@
 #include "errors/key_interception.h"
 #include "errors/message_table.h"
 #include "errors/stop_sequence.h"
+#include "errors/stops.h"
 #include "files/files.h"
 #include "platform/dos.h"
 #include "strings/string_store.h"
@@ -54,6 +55,24 @@ std::optional<std::uint8_t> refuse_old_version(Dos& dos) {
   return std::nullopt;
 }
 
+// Everything the driver works with, made once the store's size is known.
+struct Program {
+  Program(Machine& machine, std::uint32_t store_bytes, ConsoleTests tests, StopState& state)
+      : store(store_bytes),
+        files(machine.dos, store),
+        console(machine.dos, machine.display, machine.printer, !tests.output_is_console),
+        editor(machine.dos, console, machine.keyboard, !tests.input_is_console),
+        prompt(store, console, editor),
+        driver(store, files, console, prompt, state) {}
+
+  StringStore store;
+  Files files;
+  Console console;
+  LineEditor editor;
+  Prompt prompt;
+  Driver driver;
+};
+
 }  // namespace
 
 std::uint8_t run_program(Machine machine) {
@@ -64,39 +83,40 @@ std::uint8_t run_program(Machine machine) {
   CriticalErrorHandler previous_handler = dos.exchange_critical_error_handler(
       [&dos](const CriticalError& failure) { handle_critical_error(dos, failure); });
   ControlKeyInterception interception(keyboard_control(), dos.network_installed());
-  const ConsoleTests tests{is_console(dos, kStandardInput), is_console(dos, kStandardOutput)};
-  const bool break_checking = dos.break_checking();
-  dos.set_break_checking(false);
 
-  std::uint8_t exit_code = 0;
-  if (region < kFixedDataAndStack + kSmallestStore) {
-    write_text(dos, startup_text::kOutOfMemory);
-  } else {
-    StringStore store(region - kFixedDataAndStack);
-    Files files(dos, store);
-    Console console(dos, machine.display, machine.printer, !tests.output_is_console);
-    LineEditor editor(dos, console, machine.keyboard, !tests.input_is_console);
-    Prompt prompt(store, console, editor);
-    StopState state;
-    Driver driver(store, files, console, prompt, state);
+  // From the critical-error handler on, every stop, one met by the console
+  // tests included, goes through the stop sequence.
+  StopState state;
+  ConsoleTests tests;
+  std::optional<bool> break_checking;
+  std::optional<Program> program;
+  StopSequence stops(dos, state, tests, machine.keyboard, [&program] {
+    if (program) program->files.close_files({});
+  });
+  const std::uint8_t exit_code = stops.run([&] {
+    tests = {is_console(dos, kStandardInput), is_console(dos, kStandardOutput)};
+    break_checking = dos.break_checking();
+    dos.set_break_checking(false);
+    if (region < kFixedDataAndStack + kSmallestStore) {
+      write_text(dos, startup_text::kOutOfMemory);
+      stop_program();
+    }
+    program.emplace(machine, region - kFixedDataAndStack, tests, state);
     keyboard_control().use_keyboard(machine.keyboard, &interception);
     if (machine.deliver_signals) machine.deliver_signals(&interception);
-    StopSequence stops(dos, state, tests, machine.keyboard, [&files] { files.close_files({}); });
     // What the screen holds is shown before any stop text is written.
-    exit_code = stops.run([&driver, &console] {
-      try {
-        driver.run();
-      } catch (...) {
-        console.flush();
-        throw;
-      }
-    });
-  }
+    try {
+      program->driver.run();
+    } catch (...) {
+      program->console.flush();
+      throw;
+    }
+  });
 
   // exit_program: everything taken from the system goes back.
   if (machine.deliver_signals) machine.deliver_signals(nullptr);
   keyboard_control().detach();
-  dos.set_break_checking(break_checking);
+  if (break_checking) dos.set_break_checking(*break_checking);
   dos.exchange_critical_error_handler(std::move(previous_handler));
   dos.flush_standard_output();
   return exit_code;

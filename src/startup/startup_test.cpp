@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "errors/break_check.h"
+#include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_machine.h"
 
 namespace routecut {
@@ -129,6 +134,68 @@ TEST_F(StartupTest, ABreakDuringTheLoopStopsAtTheNextCheckWithEverythingWritten)
   for (int i = 0; i < 40; ++i) expected_list += "10." + std::to_string(i) + ".0.0/16\r\n";
   EXPECT_EQ(*machine.file("C:\\ROUTES.TXT"), expected_list);
   EXPECT_EQ(machine.standard_output(), kNotices + kAsked + expected_list + "*Break*");
+}
+
+TEST_F(StartupTest, ACriticalErrorOfTheConsoleTestsStopsThroughTheStopSequence) {
+  // Both handles are the console, but a failed test finds neither one so:
+  // the report is written and no key is waited for.
+  const std::uint16_t kConsole =
+      device_info::kCharacterDevice | device_info::kConsoleInput | device_info::kConsoleOutput;
+  for (int failing_call = 0; failing_call < 2; ++failing_call) {
+    SimulatedMachine m;
+    m.set_device_information(kStandardInput, kConsole);
+    m.set_device_information(kStandardOutput, kConsole);
+    m.set_break_checking(true);
+    m.add_file("C:\\ROUTES.TXT", "*> 10.0.0.0/8\r\n");
+    m.inject({.call = SimulatedCall::device_information,
+              .skip = failing_call,
+              .critical = CriticalError{critical_error::kNotReady, false, true}});
+    SimulatedKeyboard keyboard;
+    EXPECT_EQ(run_program({m, &keyboard, {}}), 255) << failing_call;
+    EXPECT_TRUE(m.faults_delivered());
+    EXPECT_EQ(m.standard_output(), report("Device timeout", "0000")) << failing_call;
+    EXPECT_TRUE(m.break_checking()) << failing_call;
+    EXPECT_EQ(m.count(SimulatedCall::rename), 0U);
+    EXPECT_EQ(m.open_handle_count(), 5U);
+  }
+}
+
+TEST_F(StartupTest, TheHostRunningOutOfResourcesIsOutOfMemory) {
+  std::string table;
+  for (int i = 0; i < 10; ++i) table += "*> 10." + std::to_string(i) + ".0.0/16\r\n";
+  const std::function<void()> failures[] = {
+      [] { throw std::bad_alloc(); },
+      [] {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      },
+  };
+  for (const auto& fail : failures) {
+    keyboard_control().reset();
+    SimulatedMachine m;
+    m.set_device_information(kStandardInput, kRedirected);
+    m.set_device_information(kStandardOutput, kRedirected);
+    m.set_standard_input("ROUTES.TXT\r");
+    m.add_file("C:\\ROUTES.TXT", table);
+    // The host fails while the fifth line is shown, in the step that shows it.
+    int lines = 0;
+    m.on_standard_output([&](std::string_view bytes) {
+      if (bytes.find('\n') != std::string_view::npos && ++lines == 7) fail();
+    });
+    EXPECT_EQ(run_program({m, nullptr, {}}), 255);
+    const std::string& shown = m.standard_output();
+    const std::string wanted = report("Out of memory", "0147");
+    ASSERT_GE(shown.size(), wanted.size());
+    EXPECT_EQ(shown.substr(shown.size() - wanted.size()), wanted);
+    // The lines written before the failure reached the file at the close.
+    EXPECT_EQ(m.file("C:\\ROUTES.TXT")->substr(0, 13), "10.0.0.0/16\r\n");
+    EXPECT_EQ(m.open_handle_count(), 5U);
+  }
+}
+
+TEST_F(StartupTest, AFaultOfTheProgramItselfIsNotTakenForARunTimeError) {
+  machine.add_file("C:\\ROUTES.TXT", "*> 10.0.0.0/8\r\n");
+  machine.on_standard_output([](std::string_view) { throw std::logic_error("fault"); });
+  EXPECT_THROW((void)run(), std::logic_error);
 }
 
 }  // namespace

@@ -41,9 +41,11 @@ constexpr Translation kTranslations[] = {
 #if EWOULDBLOCK != EAGAIN
     {EWOULDBLOCK, refused(dos_error::kLockViolation)},
 #endif
-    // Outside a write, a full disk or quota means no room for a new entry.
+    // Outside a write, a full disk, quota or file-size limit means no room for
+    // a new entry.
     {ENOSPC, refused(dos_error::kCannotMake)},
     {EDQUOT, refused(dos_error::kCannotMake)},
+    {EFBIG, refused(dos_error::kCannotMake)},
     {EROFS, critical(critical_error::kWriteProtected)},
     {EIO, critical(critical_error::kGeneralFailure)},
 };

@@ -17,12 +17,14 @@ constexpr std::array kSignalKeys = {
     SignalKey{SIGTSTP, {0x45, shift_state::kCtrl}},  // Ctrl+Num Lock
     SignalKey{SIGQUIT, {0x37, shift_state::kCtrl}},  // Ctrl+PrtSc
 };
-constexpr std::array kTerminationSignals = {SIGTERM, SIGHUP};
+constexpr std::array kStopSignals = {SIGTERM, SIGHUP};
+constexpr int kResumeSignal = SIGCONT;
 
 std::atomic<KeyInterception*> g_interception{nullptr};
-std::atomic<TerminationRequest> g_on_termination{nullptr};
+std::atomic<HostSignalRequest> g_stop{nullptr};
+std::atomic<HostSignalRequest> g_resume{nullptr};
 bool g_installed = false;
-struct sigaction g_previous[kSignalKeys.size() + kTerminationSignals.size()];
+struct sigaction g_previous[kSignalKeys.size() + kStopSignals.size() + 1];
 
 void on_signal_key(int signal) {
   KeyInterception* interception = g_interception.load();
@@ -32,8 +34,12 @@ void on_signal_key(int signal) {
   }
 }
 
-void on_termination(int /*signal*/) {
-  if (TerminationRequest request = g_on_termination.load()) request();
+void on_stop(int /*signal*/) {
+  if (HostSignalRequest request = g_stop.load()) request();
+}
+
+void on_resume(int /*signal*/) {
+  if (HostSignalRequest request = g_resume.load()) request();
 }
 
 void install(int signal, void (*handler)(int), struct sigaction& previous) {
@@ -44,27 +50,40 @@ void install(int signal, void (*handler)(int), struct sigaction& previous) {
   sigaction(signal, &action, &previous);
 }
 
+// Every signal handled here, in the order of the saved dispositions.
+template <typename Each>
+void for_each_signal(Each each) {
+  std::size_t slot = 0;
+  for (const SignalKey& key : kSignalKeys) each(key.signal, on_signal_key, g_previous[slot++]);
+  for (int signal : kStopSignals) each(signal, on_stop, g_previous[slot++]);
+  each(kResumeSignal, on_resume, g_previous[slot]);
+}
+
 }  // namespace
 
-void deliver_host_signals(KeyInterception* interception,
-                          TerminationRequest on_termination_request) {
+void deliver_host_signals(KeyInterception* interception, HostSignalRequests requests) {
   g_interception.store(interception);
-  g_on_termination.store(on_termination_request);
+  g_stop.store(requests.stop);
+  g_resume.store(requests.resume);
   if (g_installed) return;
-  std::size_t slot = 0;
-  for (const SignalKey& key : kSignalKeys) install(key.signal, on_signal_key, g_previous[slot++]);
-  for (int signal : kTerminationSignals) install(signal, on_termination, g_previous[slot++]);
+  for_each_signal(install);
   g_installed = true;
 }
 
 void restore_host_signals() {
   if (!g_installed) return;
-  std::size_t slot = 0;
-  for (const SignalKey& key : kSignalKeys) sigaction(key.signal, &g_previous[slot++], nullptr);
-  for (int signal : kTerminationSignals) sigaction(signal, &g_previous[slot++], nullptr);
+  for_each_signal([](int signal, void (*)(int), const struct sigaction& previous) {
+    sigaction(signal, &previous, nullptr);
+  });
   g_interception.store(nullptr);
-  g_on_termination.store(nullptr);
+  g_stop.store(nullptr);
+  g_resume.store(nullptr);
   g_installed = false;
+}
+
+void let_refused_writes_fail() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace routecut

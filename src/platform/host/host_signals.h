@@ -5,10 +5,12 @@
 // (Ctrl+C) is Ctrl+Break, the suspend signal (Ctrl+Z) Ctrl+Num Lock, the
 // quit signal (Ctrl+\) Ctrl+PrtSc; sent with kill they act the same. The
 // termination and hang-up signals ask for a break that no pause swallows,
-// so that the stop sequence still closes the files.
+// so that the stop sequence still closes the files. The continue signal
+// ends a pause, as it resumes any stopped job, so that a pause of a run
+// with no keyboard can end.
 //
 // Each handler only hands a key event to the interception (which sets
-// one-byte request flags) or calls the termination function, both of which
+// one-byte request flags) or calls one of the requests below, all of which
 // must be safe in a signal handler.
 #pragma once
 
@@ -16,11 +18,22 @@
 
 namespace routecut {
 
-using TerminationRequest = void (*)();
+using HostSignalRequest = void (*)();
 
-// Installs the handlers; a null interception leaves the three keys' signals
-// ignored. The previous dispositions are given back by restore_host_signals.
-void deliver_host_signals(KeyInterception* interception, TerminationRequest on_termination);
+struct HostSignalRequests {
+  HostSignalRequest stop = nullptr;    // termination and hang-up
+  HostSignalRequest resume = nullptr;  // continue
+};
+
+// Installs the handlers, once; they stay until restore_host_signals. A null
+// interception makes the three keys' signals do nothing.
+void deliver_host_signals(KeyInterception* interception, HostSignalRequests requests);
+// Gives back the dispositions found when the handlers were installed.
 void restore_host_signals();
+
+// A write that the host will not take, to a pipe with no reader or past the
+// file-size limit, fails (EPIPE, EFBIG) instead of ending the process. For
+// the rest of the process.
+void let_refused_writes_fail();
 
 }  // namespace routecut

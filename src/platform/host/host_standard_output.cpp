@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 
 #include "platform/host/host_io.h"
+#include "platform/host/host_signals.h"
 
 namespace routecut {
 
 HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
     : fd_(fd), immediate_(::isatty(fd) != 0), capacity_(std::max<std::size_t>(capacity, 1)) {
-  std::signal(SIGPIPE, SIG_IGN);
+  let_refused_writes_fail();
   buffer_.resize(capacity_);
 }
 

@@ -19,8 +19,8 @@ inline constexpr std::size_t kStandardOutputBufferBytes = std::size_t{64} * 1024
 
 class HostStandardOutput {
  public:
-  // Ignores SIGPIPE for the rest of the process: a reader that went away must
-  // make a write fail, not end the program.
+  // Lets refused writes fail for the rest of the process: a reader that went
+  // away, or the file-size limit, must make a write fail, not end the program.
   explicit HostStandardOutput(int fd, std::size_t capacity = kStandardOutputBufferBytes);
   HostStandardOutput(const HostStandardOutput&) = delete;
   HostStandardOutput& operator=(const HostStandardOutput&) = delete;

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/host/host_io.h"
@@ -88,9 +89,14 @@ void HostTerminal::flush() {
   used_ = 0;
 }
 
-void HostTerminal::write_all(const char* bytes, std::size_t size) const {
-  if (output_ >= 0)
-    (void)write_fully(output_, {reinterpret_cast<const std::uint8_t*>(bytes), size});
+void HostTerminal::write_all(const char* bytes, std::size_t size) {
+  if (output_ < 0 || size == 0) return;
+  const HostIo io = write_fully(output_, {reinterpret_cast<const std::uint8_t*>(bytes), size});
+  if (io.error == EIO) note_loss();
+}
+
+void HostTerminal::note_loss() {
+  if (!lost_.exchange(true) && on_loss_ != nullptr) on_loss_();
 }
 
 void HostTerminal::set_mode(Mode mode) {
@@ -108,12 +114,20 @@ void HostTerminal::set_mode(Mode mode) {
 
 void HostTerminal::receive(int wait_milliseconds) {
   pollfd watch{input_, POLLIN, 0};
-  // Without input, poll only waits.
-  if (::poll(&watch, input_ >= 0 ? 1 : 0, wait_milliseconds) <= 0) return;
-  if ((watch.revents & POLLIN) == 0) return;
-  std::uint8_t chunk[kReadChunk];
-  const ssize_t count = ::read(input_, chunk, sizeof chunk);
-  if (count > 0) input_bytes_.insert(input_bytes_.end(), chunk, chunk + count);
+  // Without input, or with a terminal that is gone, poll only waits.
+  const bool watched = input_ >= 0 && !lost();
+  if (::poll(&watch, watched ? 1 : 0, wait_milliseconds) <= 0 || !watched) return;
+  if ((watch.revents & POLLIN) != 0) {
+    std::uint8_t chunk[kReadChunk];
+    const ssize_t count = ::read(input_, chunk, sizeof chunk);
+    if (count > 0) {
+      input_bytes_.insert(input_bytes_.end(), chunk, chunk + count);
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // Input that is ready but gives nothing has ended.
+      note_loss();
+    }
+  }
+  if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) note_loss();
 }
 
 std::optional<ScreenStart> HostTerminal::size() const {
@@ -124,7 +138,7 @@ std::optional<ScreenStart> HostTerminal::size() const {
 }
 
 std::optional<CursorPosition> HostTerminal::query_cursor() {
-  if (!has_input() || !has_output() || !have_original_) return std::nullopt;
+  if (!has_input() || !has_output() || !have_original_ || lost()) return std::nullopt;
   if (mode_ == Mode::original) set_mode(Mode::quiet);
   const std::size_t typed_before = input_bytes_.size();
   write("\x1b[6n");
@@ -136,7 +150,7 @@ std::optional<CursorPosition> HostTerminal::query_cursor() {
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
+    if (left.count() <= 0 || lost()) return std::nullopt;
     receive(static_cast<int>(left.count()));
   }
 }

@@ -6,6 +6,10 @@
 // controlling terminal; keys come from standard input when that is a
 // terminal, and otherwise from the controlling terminal too.
 //
+// A terminal that hangs up (it reports a hang-up or an error, its input
+// ends, or it fails a write with an I/O error) is lost: it is not watched
+// any more, and the program is told once.
+//
 // Modes: once the keyboard is first used, the terminal stops echoing and
 // hands over every byte at once, but its signal keys still act (quiet
 // mode). While the line editor runs, the signal and flow-control keys reach
@@ -38,6 +42,10 @@ class HostTerminal {
 
   [[nodiscard]] bool has_output() const { return output_ >= 0; }
   [[nodiscard]] bool has_input() const { return input_ >= 0; }
+  [[nodiscard]] bool lost() const { return lost_.load(std::memory_order_relaxed); }
+  // Called once when the terminal is found lost; must be safe in a signal
+  // handler, as restore() may find it so.
+  void when_lost(void (*request)()) { on_loss_ = request; }
 
   // Output, held until flush() or until the buffer is full.
   void write(std::string_view bytes) {
@@ -57,7 +65,8 @@ class HostTerminal {
   [[nodiscard]] std::uint8_t erase_byte() const { return erase_; }
 
   // Reads what the terminal has sent, waiting at most that long for the
-  // first byte, onto the end of input().
+  // first byte, onto the end of input(). Once the terminal is lost it only
+  // waits.
   void receive(int wait_milliseconds);
   [[nodiscard]] std::vector<std::uint8_t>& input() { return input_bytes_; }
 
@@ -81,8 +90,9 @@ class HostTerminal {
  private:
   static constexpr std::size_t kOutputBufferSize = std::size_t{64} * 1024;
   void write_past_buffer(std::string_view bytes);
-  void write_all(const char* bytes, std::size_t size) const;
+  void write_all(const char* bytes, std::size_t size);
   void take_original_mode();
+  void note_loss();
 
   int input_ = -1;
   int output_ = -1;
@@ -96,6 +106,8 @@ class HostTerminal {
   std::uint8_t erase_ = 0x7F;
   std::atomic<std::uint8_t> changes_{0};
   std::atomic<bool> restored_{false};
+  std::atomic<bool> lost_{false};
+  void (*on_loss_)() = nullptr;
 };
 
 }  // namespace routecut

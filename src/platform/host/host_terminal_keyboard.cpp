@@ -64,6 +64,10 @@ void HostTerminalKeyboard::idle() {
   receive(kIdleMilliseconds);
 }
 
+bool HostTerminalKeyboard::closed() {
+  return terminal_.lost() || !terminal_.has_input();
+}
+
 void HostTerminalKeyboard::flush() {
   receive(0);
   keys_.clear();

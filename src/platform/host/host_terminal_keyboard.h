@@ -24,6 +24,8 @@ class HostTerminalKeyboard : public Keyboard {
   [[nodiscard]] bool key_waiting() override;
   // Shows what the screen holds, then waits briefly for the terminal.
   void idle() override;
+  // No key can come from a terminal that is lost, or from none.
+  [[nodiscard]] bool closed() override;
   void flush() override;
   [[nodiscard]] std::uint8_t shift() override { return shift_; }
   void attach_interception(KeyInterception* interception) override { interception_ = interception; }

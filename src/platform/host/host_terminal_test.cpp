@@ -53,6 +53,11 @@ class PseudoTerminal {
     tcgetattr(terminal_, &mode);
     return mode;
   }
+  // The user's side goes away, as when a terminal window is closed.
+  void hang_up() {
+    ::close(master_);
+    master_ = -1;
+  }
 
  private:
   int master_ = -1;
@@ -198,6 +203,49 @@ TEST_F(HostTerminalTest, KeysPassTheInterceptionAsTheyArrive) {
   EXPECT_EQ(typed, "b\x02");
   ASSERT_EQ(interception.events.size(), 3U);
   EXPECT_EQ(interception.events[2].shift, shift_state::kCtrl);
+}
+
+int g_losses = 0;
+
+TEST_F(HostTerminalTest, AHungUpTerminalIsLostOnceAndItsKeyboardClosed) {
+  // Found by waiting for keys, and by showing text.
+  for (const bool by_writing : {false, true}) {
+    SCOPED_TRACE(by_writing ? "by writing" : "by reading");
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ready());
+    g_losses = 0;
+    HostTerminal terminal(pty.terminal(), pty.terminal());
+    terminal.when_lost([] { ++g_losses; });
+    HostTerminalKeyboard keyboard(terminal);
+    pty.type("a");
+    for (int turn = 0; turn < 100 && !keyboard.key_waiting(); ++turn) keyboard.idle();
+    EXPECT_FALSE(keyboard.closed());
+    pty.hang_up();
+    for (int turn = 0; turn < 3; ++turn) {
+      if (by_writing) {
+        terminal.write("text");
+        terminal.flush();
+      } else {
+        keyboard.idle();
+      }
+    }
+    EXPECT_TRUE(terminal.lost());
+    EXPECT_TRUE(keyboard.closed());
+    EXPECT_EQ(g_losses, 1);
+    // A key that came before the hang-up is still there, and then none.
+    const std::optional<Key> key = keyboard.take_key();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->character, 'a');
+    EXPECT_FALSE(keyboard.take_key());
+  }
+}
+
+TEST_F(HostTerminalTest, AKeyboardWithNoTerminalIsClosed) {
+  HostTerminal terminal(-1, pty_.terminal());
+  HostTerminalKeyboard keyboard(terminal);
+  EXPECT_TRUE(keyboard.closed());
+  HostTerminal with_input(pty_.terminal(), pty_.terminal());
+  EXPECT_FALSE(HostTerminalKeyboard(with_input).closed());
 }
 
 }  // namespace

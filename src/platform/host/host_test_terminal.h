@@ -18,8 +18,9 @@ struct HostTestTerminal {
         ::unlockpt(controller.get()) != 0) {
       return;
     }
-    if (const char* name = ::ptsname(controller.get())) {
-      terminal = HostFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (const char* found = ::ptsname(controller.get())) {
+      name = found;
+      terminal = HostFd(::open(found, O_RDWR | O_NOCTTY | O_CLOEXEC));
     }
   }
 
@@ -37,6 +38,7 @@ struct HostTestTerminal {
 
   HostFd controller;
   HostFd terminal;
+  std::string name;  // of the terminal side, for another process to open
 };
 
 }  // namespace routecut
