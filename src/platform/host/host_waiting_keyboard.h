@@ -24,6 +24,7 @@ class HostWaitingKeyboard final : public Keyboard {
   }
   void flush() override { keyboard_.flush(); }
   std::uint8_t shift() override { return keyboard_.shift(); }
+  bool closed() override { return keyboard_.closed(); }
   void begin_line_input() override { keyboard_.begin_line_input(); }
   void end_line_input() override { keyboard_.end_line_input(); }
   void attach_interception(KeyInterception* interception) override {
