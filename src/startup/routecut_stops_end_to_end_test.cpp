@@ -87,6 +87,12 @@ TEST(RoutecutStops, HangUpSignalIsABreakToo) {
   expect_break_on(SIGHUP);
 }
 
+// A signal that would end the process by default ends the run as a break, so
+// that the prefix list holds every line written, gathered writes included.
+TEST(RoutecutStops, AUserSignalIsABreakToo) {
+  expect_break_on(SIGUSR1);
+}
+
 // A signal that comes after the last step, while the output waits to go into a
 // slow pipe, neither ends the process nor loses a byte: the run has already
 // ended normally.

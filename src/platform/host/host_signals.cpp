@@ -17,7 +17,11 @@ constexpr std::array kSignalKeys = {
     SignalKey{SIGTSTP, {0x45, shift_state::kCtrl}},  // Ctrl+Num Lock
     SignalKey{SIGQUIT, {0x37, shift_state::kCtrl}},  // Ctrl+PrtSc
 };
-constexpr std::array kStopSignals = {SIGTERM, SIGHUP};
+// The termination and hang-up signals, and every other signal whose default
+// ends the process without a fault of the program: the files then get every
+// byte written, gathered writes included, before the process ends.
+constexpr std::array kStopSignals = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL};
 constexpr int kResumeSignal = SIGCONT;
 
 std::atomic<KeyInterception*> g_interception{nullptr};

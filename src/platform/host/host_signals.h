@@ -4,8 +4,9 @@
 // terminal's three signal keys stand in for them: the interrupt signal
 // (Ctrl+C) is Ctrl+Break, the suspend signal (Ctrl+Z) Ctrl+Num Lock, the
 // quit signal (Ctrl+\) Ctrl+PrtSc; sent with kill they act the same. The
-// termination and hang-up signals ask for a break that no pause swallows,
-// so that the stop sequence still closes the files. The continue signal
+// termination and hang-up signals, and the others that would end the process
+// (user, alarm, profiling and I/O signals), ask for a break that no pause
+// swallows, so that the stop sequence still closes the files. The continue signal
 // ends a pause, as it resumes any stopped job, so that a pause of a run
 // with no keyboard can end.
 //
@@ -21,7 +22,7 @@ namespace routecut {
 using HostSignalRequest = void (*)();
 
 struct HostSignalRequests {
-  HostSignalRequest stop = nullptr;    // termination and hang-up
+  HostSignalRequest stop = nullptr;    // termination, hang-up and the other ending signals
   HostSignalRequest resume = nullptr;  // continue
 };
 

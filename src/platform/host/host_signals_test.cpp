@@ -44,7 +44,9 @@ TEST_F(HostSignalsTest, EachSignalMakesItsKeyOrRequest) {
       {SIGINT, 0x46, 0, 0},   // Ctrl+Break
       {SIGTSTP, 0x45, 0, 0},  // Ctrl+Num Lock
       {SIGQUIT, 0x37, 0, 0},  // Ctrl+PrtSc
-      {SIGTERM, 0, 1, 0},    {SIGHUP, 0, 1, 0}, {SIGCONT, 0, 0, 1},
+      {SIGTERM, 0, 1, 0},    {SIGHUP, 0, 1, 0},  {SIGUSR1, 0, 1, 0},
+      {SIGUSR2, 0, 1, 0},    {SIGALRM, 0, 1, 0}, {SIGVTALRM, 0, 1, 0},
+      {SIGPROF, 0, 1, 0},    {SIGPOLL, 0, 1, 0}, {SIGCONT, 0, 0, 1},
   };
   for (const Case& c : cases) {
     g_stops = 0;
