@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/host/host_terminal_glyphs.h"
+#include "platform/pc_keys.h"
 
 namespace routecut {
 namespace {
@@ -31,37 +32,6 @@ constexpr bool shifted(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || kShifted.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// The cursor and editing keys: scan codes alone, with Ctrl, with Alt.
-enum class Navigation : std::uint8_t {
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  page_up,
-  page_down,
-  ins,
-  del
-};
-struct NavigationScans {
-  std::uint8_t plain;
-  std::uint8_t ctrl;
-  std::uint8_t alt;
-};
-constexpr std::array<NavigationScans, 10> kNavigation = {{
-    {scan_code::kUp, scan_code::kCtrlUp, scan_code::kAltUp},
-    {scan_code::kDown, scan_code::kCtrlDown, scan_code::kAltDown},
-    {scan_code::kLeft, scan_code::kCtrlLeft, scan_code::kAltLeft},
-    {scan_code::kRight, scan_code::kCtrlRight, scan_code::kAltRight},
-    {scan_code::kHome, scan_code::kCtrlHome, scan_code::kAltHome},
-    {scan_code::kEnd, scan_code::kCtrlEnd, scan_code::kAltEnd},
-    {scan_code::kPageUp, scan_code::kCtrlPageUp, scan_code::kAltPageUp},
-    {scan_code::kPageDown, scan_code::kCtrlPageDown, scan_code::kAltPageDown},
-    {scan_code::kInsert, scan_code::kCtrlInsert, scan_code::kAltInsert},
-    {scan_code::kDelete, scan_code::kCtrlDelete, scan_code::kAltDelete},
-}};
-
 std::uint8_t shift_state(int modifiers) {
   std::uint8_t shift = 0;
   if (modifiers & kModifierShift) shift |= shift_state::kLeftShift;
@@ -70,30 +40,13 @@ std::uint8_t shift_state(int modifiers) {
   return shift;
 }
 
-TerminalKey navigation_key(Navigation key, int modifiers, std::size_t length) {
-  const NavigationScans& scans = kNavigation[static_cast<std::size_t>(key)];
-  if (modifiers & kModifierAlt) return {Key{0, scans.alt}, shift_state(modifiers), length};
-  const std::uint8_t scan = (modifiers & kModifierCtrl) ? scans.ctrl : scans.plain;
-  return {Key{kEnhancedKeyPrefix, scan}, shift_state(modifiers), length};
+TerminalKey navigation_key(EditingKey key, int modifiers, std::size_t length) {
+  return {editing_key(key, shift_state(modifiers)), shift_state(modifiers), length};
 }
 
 // F1 to F12, with Shift, Ctrl or Alt.
 TerminalKey function_key(int number, int modifiers, std::size_t length) {
-  std::uint8_t scan = 0;
-  const int offset = (modifiers & kModifierAlt)     ? 3
-                     : (modifiers & kModifierCtrl)  ? 2
-                     : (modifiers & kModifierShift) ? 1
-                                                    : 0;
-  if (number <= 10) {
-    constexpr std::array<std::uint8_t, 4> kFirst = {scan_code::kF1, scan_code::kShiftF1,
-                                                    scan_code::kCtrlF1, scan_code::kAltF1};
-    scan = static_cast<std::uint8_t>(kFirst[static_cast<std::size_t>(offset)] + number - 1);
-  } else {
-    constexpr std::array<std::uint8_t, 4> kEleventh = {scan_code::kF11, scan_code::kShiftF11,
-                                                       scan_code::kCtrlF11, scan_code::kAltF11};
-    scan = static_cast<std::uint8_t>(kEleventh[static_cast<std::size_t>(offset)] + number - 11);
-  }
-  return {Key{0, scan}, shift_state(modifiers), length};
+  return {routecut::function_key(number, shift_state(modifiers)), shift_state(modifiers), length};
 }
 
 TerminalKey skipped(std::size_t length) {
@@ -104,17 +57,17 @@ TerminalKey skipped(std::size_t length) {
 std::optional<TerminalKey> letter_key(std::uint8_t final, int modifiers, std::size_t length) {
   switch (final) {
     case 'A':
-      return navigation_key(Navigation::up, modifiers, length);
+      return navigation_key(EditingKey::up, modifiers, length);
     case 'B':
-      return navigation_key(Navigation::down, modifiers, length);
+      return navigation_key(EditingKey::down, modifiers, length);
     case 'C':
-      return navigation_key(Navigation::right, modifiers, length);
+      return navigation_key(EditingKey::right, modifiers, length);
     case 'D':
-      return navigation_key(Navigation::left, modifiers, length);
+      return navigation_key(EditingKey::left, modifiers, length);
     case 'H':
-      return navigation_key(Navigation::home, modifiers, length);
+      return navigation_key(EditingKey::home, modifiers, length);
     case 'F':
-      return navigation_key(Navigation::end, modifiers, length);
+      return navigation_key(EditingKey::end, modifiers, length);
     case 'P':
     case 'Q':
     case 'R':
@@ -130,18 +83,18 @@ TerminalKey tilde_key(int number, int modifiers, std::size_t length) {
   switch (number) {
     case 1:
     case 7:
-      return navigation_key(Navigation::home, modifiers, length);
+      return navigation_key(EditingKey::home, modifiers, length);
     case 2:
-      return navigation_key(Navigation::ins, modifiers, length);
+      return navigation_key(EditingKey::ins, modifiers, length);
     case 3:
-      return navigation_key(Navigation::del, modifiers, length);
+      return navigation_key(EditingKey::del, modifiers, length);
     case 4:
     case 8:
-      return navigation_key(Navigation::end, modifiers, length);
+      return navigation_key(EditingKey::end, modifiers, length);
     case 5:
-      return navigation_key(Navigation::page_up, modifiers, length);
+      return navigation_key(EditingKey::page_up, modifiers, length);
     case 6:
-      return navigation_key(Navigation::page_down, modifiers, length);
+      return navigation_key(EditingKey::page_down, modifiers, length);
     default:
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/pc_keys.h"
 #include "platform/windows/windows_text.h"
 
 namespace routecut {
@@ -21,21 +22,19 @@ constexpr std::uint8_t kAltEquals = 0x83;
 
 struct NavigationKey {
   WORD virtual_key;
-  std::uint8_t plain;
-  std::uint8_t ctrl;
-  std::uint8_t alt;
+  EditingKey key;
 };
 constexpr std::array<NavigationKey, 10> kNavigation = {{
-    {VK_UP, scan_code::kUp, scan_code::kCtrlUp, scan_code::kAltUp},
-    {VK_DOWN, scan_code::kDown, scan_code::kCtrlDown, scan_code::kAltDown},
-    {VK_LEFT, scan_code::kLeft, scan_code::kCtrlLeft, scan_code::kAltLeft},
-    {VK_RIGHT, scan_code::kRight, scan_code::kCtrlRight, scan_code::kAltRight},
-    {VK_HOME, scan_code::kHome, scan_code::kCtrlHome, scan_code::kAltHome},
-    {VK_END, scan_code::kEnd, scan_code::kCtrlEnd, scan_code::kAltEnd},
-    {VK_PRIOR, scan_code::kPageUp, scan_code::kCtrlPageUp, scan_code::kAltPageUp},
-    {VK_NEXT, scan_code::kPageDown, scan_code::kCtrlPageDown, scan_code::kAltPageDown},
-    {VK_INSERT, scan_code::kInsert, scan_code::kCtrlInsert, scan_code::kAltInsert},
-    {VK_DELETE, scan_code::kDelete, scan_code::kCtrlDelete, scan_code::kAltDelete},
+    {VK_UP, EditingKey::up},
+    {VK_DOWN, EditingKey::down},
+    {VK_LEFT, EditingKey::left},
+    {VK_RIGHT, EditingKey::right},
+    {VK_HOME, EditingKey::home},
+    {VK_END, EditingKey::end},
+    {VK_PRIOR, EditingKey::page_up},
+    {VK_NEXT, EditingKey::page_down},
+    {VK_INSERT, EditingKey::ins},
+    {VK_DELETE, EditingKey::del},
 }};
 
 std::uint8_t shift_of(DWORD control) {
@@ -67,21 +66,6 @@ bool modifier_or_lock(WORD virtual_key) {
     default:
       return false;
   }
-}
-
-Key function_key(int number, std::uint8_t shift) {
-  const int offset = (shift & shift_state::kAlt)         ? 3
-                     : (shift & shift_state::kCtrl)      ? 2
-                     : (shift & shift_state::kLeftShift) ? 1
-                                                         : 0;
-  if (number <= 10) {
-    constexpr std::array<std::uint8_t, 4> kFirst = {scan_code::kF1, scan_code::kShiftF1,
-                                                    scan_code::kCtrlF1, scan_code::kAltF1};
-    return {0, static_cast<std::uint8_t>(kFirst[static_cast<std::size_t>(offset)] + number - 1)};
-  }
-  constexpr std::array<std::uint8_t, 4> kEleventh = {scan_code::kF11, scan_code::kShiftF11,
-                                                     scan_code::kCtrlF11, scan_code::kAltF11};
-  return {0, static_cast<std::uint8_t>(kEleventh[static_cast<std::size_t>(offset)] + number - 11)};
 }
 
 // Alt with a key of the main block: the BIOS gives no character, only a scan code.
@@ -121,10 +105,8 @@ std::optional<Key> buffered_key(const KEY_EVENT_RECORD& record, std::uint8_t sca
   wchar_t character = record.uChar.UnicodeChar;
   for (const NavigationKey& key : kNavigation) {
     if (key.virtual_key != virtual_key) continue;
-    if (alt) return Key{0, key.alt};
     // The separate cursor keys of an enhanced keyboard; the keypad's have no character.
-    const std::uint8_t prefix = (record.dwControlKeyState & ENHANCED_KEY) ? kEnhancedKeyPrefix : 0;
-    return Key{prefix, ctrl ? key.ctrl : key.plain};
+    return editing_key(key.key, shift, (record.dwControlKeyState & ENHANCED_KEY) != 0);
   }
   if (virtual_key >= VK_F1 && virtual_key <= VK_F12) {
     return function_key(virtual_key - VK_F1 + 1, shift);
