@@ -19,7 +19,6 @@ namespace {
 constexpr std::int16_t kTrue = -1;
 constexpr std::int16_t kFalse = 0;
 constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kTab = 0x09;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kBlank = 0x20;
@@ -51,15 +50,15 @@ class RawText {
     }
   }
 
-  // The value of a raw text that the unquoted scan gathered, which holds no
-  // comma: unless it begins with spacing (a tab, or the blanks of a line joined
-  // by a lone line feed), after which a quote may follow, it is the raw text
-  // less its end blanks.
+  // The value of a raw text that the unquoted scan gathered: for one that fits
+  // in the work area, mostly its own bytes less the end blanks, taken without
+  // the general rule.
   StringValue unquoted_value() {
-    if (gathered_ || count_ == 0 || area_[0] == kTab || area_[0] == kBlank) return value();
-    std::size_t length = count_;
-    while (length > 0 && area_[length - 1] == kBlank) --length;
-    return {store_, std::string_view(reinterpret_cast<const char*>(area_.data()), length)};
+    if (gathered_) return value();
+    const std::string_view raw = text();
+    const std::optional<std::size_t> length = plain_value_length(raw);
+    if (!length) return value();
+    return {store_, raw.substr(0, *length)};
   }
 
   // The item's value as a new string value.

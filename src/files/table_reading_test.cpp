@@ -90,6 +90,12 @@ TEST_F(TableReadingTest, BytesBecomeItems) {
       {c600 + "   \r\nz", {c600, "z"}},
       {"\"" + c600 + " \"\r\n", {c600 + " "}},
       {"\"" + b256, {b256}},
+      // A quote that the unquoted scan stores first, after line feeds or NULs,
+      // still opens the value, whatever the item's length.
+      {"a\r\n\n\"abcd\"  rest\r\n", {"a", "abcd"}},
+      {std::string("\0\"abcd\"  rest\r\n", 15), {"abcd"}},
+      {std::string("\0\"", 2) + std::string(254, 'a') + "\r\n", {std::string(254, 'a')}},
+      {std::string("\0\"", 2) + a255 + "\r\n", {a255}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(items_of(c.bytes), c.items) << c.bytes;
