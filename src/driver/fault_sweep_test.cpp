@@ -1,0 +1,394 @@
+// The fault sweep: the representative conversion is run once to list its
+// system calls, and then once for every call that reaches the drive and
+// every way that call can fail, with only that call failing. Each run must
+// stop with exit code 255 and the report that the services' error tables
+// give for that failure at that step of the driver (or, where the program
+// passes over a failure, end as the clean run does), and leave the files as
+// a stopped run may.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/representative_run_test_support.h"
+#include "errors/break_check.h"
+#include "errors/message_table.h"
+#include "errors/run_time_error.h"
+#include "platform/simulated/simulated_machine.h"
+
+namespace routecut {
+namespace {
+
+using testing::kRepresentativeBackup;
+using testing::kRepresentativeTable;
+using testing::RepresentativeRun;
+
+// The driver's steps that meet the drive, by the return point its report names.
+namespace step {
+constexpr std::uint16_t kRename = 0x00A3;
+constexpr std::uint16_t kOpenBackup = 0x00BD;
+constexpr std::uint16_t kOpenPrefixList = 0x00D7;
+constexpr std::uint16_t kEndTest = 0x00EF;
+constexpr std::uint16_t kReadItem = 0x0108;
+constexpr std::uint16_t kWriteLine = 0x0135;
+constexpr std::uint16_t kCloseBackup = 0x0160;
+constexpr std::uint16_t kClosePrefixList = 0x0179;
+}  // namespace step
+
+constexpr std::size_t kBlock = 512;
+
+std::string report(ErrorNumber number, std::uint16_t offset) {
+  char address[16];
+  std::snprintf(address, sizeof address, "1A2F:%04X", offset);
+  return "\r\n" + std::string(error_text(number)) +
+         " in line No line number in module ROUTECUT at address " + address + "\r\n";
+}
+
+// One way a call fails.
+struct FailureKind {
+  std::string name;
+  SimulatedFault fault;  // its call, path and skip are filled in per call
+};
+
+std::vector<FailureKind> critical_kinds() {
+  using namespace critical_error;
+  const auto on_disk = [](std::uint8_t code) {
+    return SimulatedFault{.critical = CriticalError{code, true, false}};
+  };
+  return {
+      {"write-protected", on_disk(kWriteProtected)},
+      {"bad unit", on_disk(kBadUnit)},
+      {"not ready", on_disk(kNotReady)},
+      {"unknown medium", on_disk(kUnknownMedium)},
+      {"out of paper", on_disk(kOutOfPaper)},
+      {"write fault", on_disk(kWriteFault)},
+      {"general failure", on_disk(kGeneralFailure)},
+      {"not ready on a character device", {.critical = CriticalError{kNotReady, false, true}}},
+      {"not ready, neither disk nor character device",
+       {.critical = CriticalError{kNotReady, false, false}}},
+      {"sharing violation",
+       {.extended_error = dos_error::kSharingViolation,
+        .critical = on_disk(kGeneralFailure).critical}},
+  };
+}
+
+FailureKind refusal(std::uint16_t code, std::uint16_t extended = 0) {
+  return {"error " + std::to_string(code) + "/" + std::to_string(extended),
+          {.error = code, .extended_error = extended}};
+}
+
+// The refusals each call can meet, besides the critical errors.
+std::vector<FailureKind> refusals_of(const LoggedCall& call) {
+  using namespace dos_error;
+  const FailureKind access_denied = refusal(kAccessDenied);
+  const FailureKind sharing = refusal(kAccessDenied, kSharingViolation);
+  const FailureKind lock = refusal(kAccessDenied, kLockViolation);
+  switch (call.call) {
+    case SimulatedCall::drive_free_space:
+    case SimulatedCall::current_directory:
+      return {refusal(kInvalidDrive)};
+    case SimulatedCall::rename:
+      return {refusal(kFileNotFound), refusal(kPathNotFound), access_denied,
+              refusal(kNotSameDevice), refusal(kSharingViolation)};
+    case SimulatedCall::open:
+      return {refusal(kFileNotFound),
+              refusal(kPathNotFound),
+              refusal(kTooManyOpenFiles),
+              access_denied,
+              sharing,
+              lock,
+              refusal(kInvalidHandle)};
+    case SimulatedCall::create:
+      return {refusal(kFileNotFound), access_denied, refusal(kAccessDenied, kCannotMake), sharing,
+              refusal(kTooManyOpenFiles)};
+    case SimulatedCall::read:
+    case SimulatedCall::close:
+      return {access_denied, sharing, lock, refusal(kInvalidHandle)};
+    case SimulatedCall::write: {
+      std::vector<FailureKind> kinds = {access_denied, sharing, lock};
+      if (call.size > 0) {
+        kinds.push_back({"short write", {.taken = call.size - 1}});
+        kinds.push_back({"nothing written", {.taken = 0}});
+      }
+      return kinds;
+    }
+    case SimulatedCall::seek_end:
+    case SimulatedCall::device_information:
+      return {refusal(kInvalidHandle)};
+    default:
+      return {};
+  }
+}
+
+// How a faulted run must end: with this run-time error at this step, or as
+// the clean run does.
+struct Expected {
+  std::optional<ErrorNumber> error;
+  std::uint16_t step = 0;
+};
+
+// The run-time error of the critical-error table.
+ErrorNumber critical_error_of(const SimulatedFault& fault) {
+  const CriticalError& critical = *fault.critical;
+  if (fault.extended_error == dos_error::kSharingViolation) return error::kPermissionDenied;
+  const bool disk = critical.on_disk_drive || !critical.character_device;
+  switch (critical.code) {
+    case critical_error::kWriteProtected:
+      return error::kPermissionDenied;
+    case critical_error::kBadUnit:
+      return error::kDeviceUnavailable;
+    case critical_error::kOutOfPaper:
+      return error::kOutOfPaper;
+    case critical_error::kWriteFault:
+      return error::kDeviceFault;
+    case critical_error::kNotReady:
+      return disk ? error::kDiskNotReady : error::kDeviceTimeout;
+    case critical_error::kUnknownMedium:
+      return disk ? error::kDiskMediaError : error::kDeviceIoError;
+    default:
+      return error::kDeviceIoError;
+  }
+}
+
+ErrorNumber access_refusal(const SimulatedFault& fault) {
+  return fault.extended_error == dos_error::kSharingViolation ||
+                 fault.extended_error == dos_error::kLockViolation
+             ? error::kPermissionDenied
+             : error::kPathFileAccessError;
+}
+
+// Where each call of the clean run stands in the driver, worked out from the
+// log's landmarks and from the plain reading of the table and its list.
+class CallSteps {
+ public:
+  CallSteps(const RepresentativeRun& run, const std::vector<LoggedCall>& calls)
+      : run_(run), calls_(calls) {
+    const std::string table = SimulatedFileSystem::key_of(kRepresentativeTable);
+    const std::string backup = SimulatedFileSystem::key_of(kRepresentativeBackup);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const LoggedCall& call = calls[i];
+      if (call.call == SimulatedCall::rename) rename_ = i;
+      if (call.call == SimulatedCall::device_information && call.path == backup && !backup_open_) {
+        backup_open_ = i;
+      }
+      if (call.call == SimulatedCall::device_information && call.path == table && !list_open_) {
+        list_open_ = i;
+      }
+    }
+    // The list's buffer goes out each time it is full and more bytes come,
+    // at the write of a line; the rest goes out when it is closed. The first
+    // time, a write of nothing cuts the file first.
+    for (std::size_t end = kBlock; end < run.list().size(); end += kBlock) {
+      add_flush(step::kWriteLine, kBlock);
+    }
+    add_flush(step::kClosePrefixList, run.list().size() % kBlock == 0 && !run.list().empty()
+                                          ? kBlock
+                                          : run.list().size() % kBlock);
+  }
+
+  // The step of call i and what its failure gives.
+  [[nodiscard]] Expected expected(std::size_t i, const SimulatedFault& fault) const {
+    const LoggedCall& call = calls_[i];
+    const std::uint16_t at = step_of(i);
+    if (fault.critical) return {critical_error_of(fault), at};
+    if (fault.taken) return {error::kDiskFull, at};
+    using namespace dos_error;
+    switch (call.call) {
+      case SimulatedCall::drive_free_space:
+      case SimulatedCall::current_directory:
+        return {error::kDeviceUnavailable, at};
+      case SimulatedCall::rename:
+        switch (fault.error) {
+          case kFileNotFound:
+            return {error::kFileNotFound, at};
+          case kPathNotFound:
+            return {error::kPathNotFound, at};
+          case kAccessDenied:
+            return {error::kFileAlreadyExists, at};
+          case kNotSameDevice:
+            return {error::kRenameAcrossDisks, at};
+          default:
+            return {error::kIllegalFunctionCall, at};
+        }
+      case SimulatedCall::open:
+        return {open_error(i, fault), at};
+      case SimulatedCall::create:
+        if (fault.error == kAccessDenied) {
+          return {fault.extended_error == kCannotMake ? error::kTooManyFiles
+                                                      : error::kPathFileAccessError,
+                  at};
+        }
+        return {fault.error == kFileNotFound ? error::kFileNotFound : error::kTooManyFiles, at};
+      case SimulatedCall::close:
+        // The close of the handle a create gave is not tested.
+        if (at == step::kOpenPrefixList) return {};
+        return {access_refusal(fault), at};
+      case SimulatedCall::read:
+      case SimulatedCall::write:
+        return {access_refusal(fault), at};
+      case SimulatedCall::seek_end:
+        return {error::kBadRecordNumber, at};
+      default:
+        // A file whose device information cannot be had is taken as a file.
+        return {};
+    }
+  }
+
+ private:
+  void add_flush(std::uint16_t at, std::size_t bytes) {
+    if (list_writes_.empty()) list_writes_.push_back(at);
+    if (bytes > 0) list_writes_.push_back(at);
+  }
+
+  [[nodiscard]] std::uint16_t step_of(std::size_t i) const {
+    const LoggedCall& call = calls_[i];
+    if (i <= rename_) return step::kRename;
+    if (i <= backup_open_.value_or(0)) return step::kOpenBackup;
+    if (i <= list_open_.value_or(0)) return step::kOpenPrefixList;
+    const std::string backup = SimulatedFileSystem::key_of(kRepresentativeBackup);
+    switch (call.call) {
+      case SimulatedCall::read:
+        return read_step(ordinal(i));
+      case SimulatedCall::write:
+        return list_writes_.at(ordinal(i));
+      case SimulatedCall::close:
+        return call.path == backup ? step::kCloseBackup : step::kClosePrefixList;
+      default:
+        return step::kClosePrefixList;
+    }
+  }
+
+  // How many calls of the same kind on the same file came before call i.
+  [[nodiscard]] std::size_t ordinal(std::size_t i) const {
+    std::size_t before = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      before += calls_[j].call == calls_[i].call && calls_[j].path == calls_[i].path ? 1 : 0;
+    }
+    return before;
+  }
+
+  // Block r of the backup is read by the first reading step that asks for
+  // its first byte; the read that finds the end, by the first that asks for
+  // the byte after the last.
+  [[nodiscard]] std::uint16_t read_step(std::size_t r) const {
+    const std::size_t first_byte = std::min(r * kBlock, run_.table().size());
+    const std::vector<std::size_t>& reach = run_.reading().reach;
+    for (std::size_t s = 0; s < reach.size(); ++s) {
+      if (reach[s] > first_byte) return s % 2 == 0 ? step::kEndTest : step::kReadItem;
+    }
+    ADD_FAILURE() << "a read that no step of the plain reading asks for";
+    return 0;
+  }
+
+  // The first open of the prefix list finds no file; that is no failure.
+  [[nodiscard]] ErrorNumber open_error(std::size_t i, const SimulatedFault& fault) const {
+    using namespace dos_error;
+    if (step_of(i) == step::kOpenBackup) {
+      switch (fault.error) {
+        case kPathNotFound:
+          return error::kPathNotFound;
+        case kTooManyOpenFiles:
+          return error::kTooManyFiles;
+        case kAccessDenied:
+          return access_refusal(fault);
+        default:
+          return error::kFileNotFound;
+      }
+    }
+    const bool after_creation = calls_[i].error == kNone;
+    switch (fault.error) {
+      case kPathNotFound:
+        return after_creation ? error::kTooManyFiles : error::kPathNotFound;
+      case kFileNotFound:
+        return after_creation ? error::kFileNotFound : error::kTooManyFiles;
+      case kAccessDenied:
+        return access_refusal(fault);
+      default:
+        return error::kTooManyFiles;
+    }
+  }
+
+  const RepresentativeRun& run_;
+  const std::vector<LoggedCall>& calls_;
+  std::size_t rename_ = 0;
+  std::optional<std::size_t> backup_open_;
+  std::optional<std::size_t> list_open_;
+  std::vector<std::uint16_t> list_writes_;
+};
+
+bool reaches_drive(const LoggedCall& call) {
+  return SimulatedFileSystem::drive_of(call.path).has_value();
+}
+
+class FaultSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override { keyboard_control().reset(); }
+  void TearDown() override { keyboard_control().reset(); }
+
+  RepresentativeRun run_;
+};
+
+TEST_F(FaultSweepTest, EveryCallThatReachesTheDriveFailsInEveryWayItCan) {
+  SimulatedMachine clean;
+  run_.prepare(clean);
+  ASSERT_EQ(RepresentativeRun::run(clean), 0);
+  ASSERT_EQ(*clean.file(kRepresentativeTable), run_.list());
+  ASSERT_GE(run_.list().size(), 3 * kBlock);
+  const std::vector<LoggedCall>& calls = clean.calls();
+  const CallSteps steps(run_, calls);
+
+  std::size_t faulted_runs = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const LoggedCall& call = calls[i];
+    if (!reaches_drive(call)) continue;
+    std::vector<FailureKind> kinds = refusals_of(call);
+    const std::vector<FailureKind> criticals = critical_kinds();
+    kinds.insert(kinds.end(), criticals.begin(), criticals.end());
+    for (FailureKind& kind : kinds) {
+      // A call that failed in the clean run failing the same way changes nothing.
+      if (kind.fault.error != 0 && kind.fault.error == call.error) continue;
+      SCOPED_TRACE("call " + std::to_string(i) + " on " + call.path + ": " + kind.name);
+      kind.fault.call = call.call;
+      kind.fault.path = call.path;
+      kind.fault.skip = 0;
+      for (std::size_t j = 0; j < i; ++j) {
+        kind.fault.skip += calls[j].call == call.call && calls[j].path == call.path ? 1 : 0;
+      }
+      const Expected expected = steps.expected(i, kind.fault);
+
+      keyboard_control().reset();
+      SimulatedMachine machine;
+      run_.prepare(machine);
+      machine.inject(kind.fault);
+      const std::uint8_t exit_code = RepresentativeRun::run(machine);
+      ++faulted_runs;
+      ASSERT_TRUE(machine.faults_delivered());
+      if (expected.error) {
+        EXPECT_EQ(exit_code, 255);
+        const std::string tail = report(*expected.error, expected.step);
+        const std::string& shown = machine.standard_output();
+        ASSERT_GE(shown.size(), tail.size());
+        EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+        // Before the report: what the clean run showed up to the failure.
+        EXPECT_EQ(clean.standard_output().compare(0, shown.size() - tail.size(), shown, 0,
+                                                  shown.size() - tail.size()),
+                  0);
+      } else {
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_EQ(machine.standard_output(), clean.standard_output());
+        EXPECT_EQ(machine.files(), clean.files());
+      }
+      EXPECT_TRUE(run_.files_survive(machine));
+      EXPECT_TRUE(testing::each_handle_closed_once(machine));
+    }
+  }
+  RecordProperty("system_calls", static_cast<int>(calls.size()));
+  RecordProperty("faulted_runs", static_cast<int>(faulted_runs));
+  std::printf("fault sweep: %zu system calls in the representative run, %zu faulted runs\n",
+              calls.size(), faulted_runs);
+}
+
+}  // namespace
+}  // namespace routecut
