@@ -50,27 +50,35 @@ std::string report(ErrorNumber number, std::uint16_t offset) {
 struct FailureKind {
   std::string name;
   SimulatedFault fault;  // its call, path and skip are filled in per call
+  // For a critical error, the run-time error of the critical-error table.
+  std::optional<ErrorNumber> critical_error{};
 };
 
+// The rows of the critical-error table, each with what it raises.
 std::vector<FailureKind> critical_kinds() {
   using namespace critical_error;
-  const auto on_disk = [](std::uint8_t code) {
-    return SimulatedFault{.critical = CriticalError{code, true, false}};
-  };
+  const auto on_disk = [](std::uint8_t code) { return CriticalError{code, true, false}; };
   return {
-      {"write-protected", on_disk(kWriteProtected)},
-      {"bad unit", on_disk(kBadUnit)},
-      {"not ready", on_disk(kNotReady)},
-      {"unknown medium", on_disk(kUnknownMedium)},
-      {"out of paper", on_disk(kOutOfPaper)},
-      {"write fault", on_disk(kWriteFault)},
-      {"general failure", on_disk(kGeneralFailure)},
-      {"not ready on a character device", {.critical = CriticalError{kNotReady, false, true}}},
-      {"not ready, neither disk nor character device",
-       {.critical = CriticalError{kNotReady, false, false}}},
+      {"write-protected", {.critical = on_disk(kWriteProtected)}, error::kPermissionDenied},
+      {"bad unit", {.critical = on_disk(kBadUnit)}, error::kDeviceUnavailable},
+      {"not ready", {.critical = on_disk(kNotReady)}, error::kDiskNotReady},
+      {"unknown medium", {.critical = on_disk(kUnknownMedium)}, error::kDiskMediaError},
+      {"out of paper", {.critical = on_disk(kOutOfPaper)}, error::kOutOfPaper},
+      {"write fault", {.critical = on_disk(kWriteFault)}, error::kDeviceFault},
+      {"general failure", {.critical = on_disk(kGeneralFailure)}, error::kDeviceIoError},
+      {"not ready on a character device",
+       {.critical = CriticalError{kNotReady, false, true}},
+       error::kDeviceTimeout},
+      {"unknown medium on a character device",
+       {.critical = CriticalError{kUnknownMedium, false, true}},
+       error::kDeviceIoError},
+      // Neither a disk drive nor a character device counts as a disk drive.
+      {"not ready on another device",
+       {.critical = CriticalError{kNotReady, false, false}},
+       error::kDiskNotReady},
       {"sharing violation",
-       {.extended_error = dos_error::kSharingViolation,
-        .critical = on_disk(kGeneralFailure).critical}},
+       {.extended_error = dos_error::kSharingViolation, .critical = on_disk(kGeneralFailure)},
+       error::kPermissionDenied},
   };
 }
 
@@ -129,29 +137,6 @@ struct Expected {
   std::uint16_t step = 0;
 };
 
-// The run-time error of the critical-error table.
-ErrorNumber critical_error_of(const SimulatedFault& fault) {
-  const CriticalError& critical = *fault.critical;
-  if (fault.extended_error == dos_error::kSharingViolation) return error::kPermissionDenied;
-  const bool disk = critical.on_disk_drive || !critical.character_device;
-  switch (critical.code) {
-    case critical_error::kWriteProtected:
-      return error::kPermissionDenied;
-    case critical_error::kBadUnit:
-      return error::kDeviceUnavailable;
-    case critical_error::kOutOfPaper:
-      return error::kOutOfPaper;
-    case critical_error::kWriteFault:
-      return error::kDeviceFault;
-    case critical_error::kNotReady:
-      return disk ? error::kDiskNotReady : error::kDeviceTimeout;
-    case critical_error::kUnknownMedium:
-      return disk ? error::kDiskMediaError : error::kDeviceIoError;
-    default:
-      return error::kDeviceIoError;
-  }
-}
-
 ErrorNumber access_refusal(const SimulatedFault& fault) {
   return fault.extended_error == dos_error::kSharingViolation ||
                  fault.extended_error == dos_error::kLockViolation
@@ -189,10 +174,11 @@ class CallSteps {
   }
 
   // The step of call i and what its failure gives.
-  [[nodiscard]] Expected expected(std::size_t i, const SimulatedFault& fault) const {
+  [[nodiscard]] Expected expected(std::size_t i, const FailureKind& kind) const {
     const LoggedCall& call = calls_[i];
+    const SimulatedFault& fault = kind.fault;
     const std::uint16_t at = step_of(i);
-    if (fault.critical) return {critical_error_of(fault), at};
+    if (kind.critical_error) return {kind.critical_error, at};
     if (fault.taken) return {error::kDiskFull, at};
     using namespace dos_error;
     switch (call.call) {
@@ -356,7 +342,7 @@ TEST_F(FaultSweepTest, EveryCallThatReachesTheDriveFailsInEveryWayItCan) {
       for (std::size_t j = 0; j < i; ++j) {
         kind.fault.skip += calls[j].call == call.call && calls[j].path == call.path ? 1 : 0;
       }
-      const Expected expected = steps.expected(i, kind.fault);
+      const Expected expected = steps.expected(i, kind);
 
       keyboard_control().reset();
       SimulatedMachine machine;
