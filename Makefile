@@ -8,7 +8,7 @@ SCRATCH := scratch
 CMAKE_FLAGS := -G Ninja -Wno-dev
 JOBS := $(shell nproc)
 
-.PHONY: all run test build build-sanitized lint bench micro-benchmarks clean
+.PHONY: all run test build build-sanitized lint bench micro-benchmarks fuzz clean
 
 all: build
 
@@ -48,5 +48,21 @@ micro-benchmarks:
 	cmake --build $(BENCHMARKS) --target routecut_benchmarks
 	$(BENCHMARKS)/routecut_benchmarks
 
+# The libFuzzer harnesses of fuzz/, each run FUZZ_SECONDS on one core from its
+# seed corpus; what they add to the corpus stays in $(FUZZING) (see fuzz/README.md).
+FUZZING := build-fuzz
+FUZZ_SECONDS := 60
+FUZZ_TARGETS := whole_run name_rules table_reading line_editor terminal_keys
+
+fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZING) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROUTECUT_FUZZ=ON >/dev/null
+	cmake --build $(FUZZING) --target fuzzers
+	for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZING)/corpus/$$target && \
+	  nice $(FUZZING)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -artifact_prefix=$(FUZZING)/ \
+	    $(FUZZING)/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH)
+	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(SCRATCH) $(FUZZING)
