@@ -4,7 +4,8 @@
 // stop with exit code 255 and the report that the services' error tables
 // give for that failure at that step of the driver (or, where the program
 // passes over a failure, end as the clean run does), and leave the files as
-// a stopped run may.
+// a stopped run may. The calls on the console are swept for the refusals
+// they can meet.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ using testing::RepresentativeRun;
 
 // The driver's steps that meet the drive, by the return point its report names.
 namespace step {
+constexpr std::uint16_t kAsk = 0x0063;
 constexpr std::uint16_t kRename = 0x00A3;
 constexpr std::uint16_t kOpenBackup = 0x00BD;
 constexpr std::uint16_t kOpenPrefixList = 0x00D7;
@@ -131,10 +133,13 @@ std::vector<FailureKind> refusals_of(const LoggedCall& call) {
 }
 
 // How a faulted run must end: with this run-time error at this step, or as
-// the clean run does.
+// the clean run does, less the bytes of standard output that a failed write
+// to the console lost.
 struct Expected {
   std::optional<ErrorNumber> error;
   std::uint16_t step = 0;
+  std::size_t lost_at = 0;
+  std::size_t lost = 0;
 };
 
 ErrorNumber access_refusal(const SimulatedFault& fault) {
@@ -308,72 +313,118 @@ bool reaches_drive(const LoggedCall& call) {
   return SimulatedFileSystem::drive_of(call.path).has_value();
 }
 
+// The refusals a call on the console can meet, and what they give: a reply
+// that cannot be read ends like a redirected input that ends; a failed
+// write to standard output is passed over; so is device information that
+// cannot be had, for handles already redirected.
+std::vector<std::pair<FailureKind, Expected>> console_failures(const std::vector<LoggedCall>& calls,
+                                                               std::size_t i) {
+  const LoggedCall& call = calls[i];
+  switch (call.call) {
+    case SimulatedCall::read:
+      return {{refusal(dos_error::kAccessDenied), {error::kInputPastEndOfFile, step::kAsk}}};
+    case SimulatedCall::write: {
+      std::size_t at = 0;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (calls[j].call == SimulatedCall::write && calls[j].path == call.path)
+          at += calls[j].value;
+        if (calls[j].call == SimulatedCall::direct_console_output) ++at;
+      }
+      std::vector<std::pair<FailureKind, Expected>> failures = {
+          {refusal(dos_error::kAccessDenied), {.error = {}, .lost_at = at, .lost = call.size}}};
+      if (call.size > 0) {
+        failures.push_back({{"short write", {.taken = call.size - 1}},
+                            {.error = {}, .lost_at = at + call.size - 1, .lost = 1}});
+      }
+      return failures;
+    }
+    case SimulatedCall::device_information:
+      return {{refusal(dos_error::kInvalidHandle), {}}};
+    default:
+      return {};
+  }
+}
+
 class FaultSweepTest : public ::testing::Test {
  protected:
-  void SetUp() override { keyboard_control().reset(); }
+  void SetUp() override {
+    keyboard_control().reset();
+    run_.prepare(clean_);
+    ASSERT_EQ(RepresentativeRun::run(clean_), 0);
+    ASSERT_EQ(*clean_.file(kRepresentativeTable), run_.list());
+    ASSERT_GE(run_.list().size(), 3 * kBlock);
+  }
   void TearDown() override { keyboard_control().reset(); }
 
+  // Runs again with call i failing in this way, and checks how the run ends.
+  void fail_call(std::size_t i, FailureKind kind, const Expected& expected) {
+    const std::vector<LoggedCall>& calls = clean_.calls();
+    const LoggedCall& call = calls[i];
+    SCOPED_TRACE("call " + std::to_string(i) + " on " + call.path + ": " + kind.name);
+    kind.fault.call = call.call;
+    kind.fault.path = call.path;
+    kind.fault.skip = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      kind.fault.skip += calls[j].call == call.call && calls[j].path == call.path ? 1 : 0;
+    }
+    keyboard_control().reset();
+    SimulatedMachine machine;
+    run_.prepare(machine);
+    machine.inject(kind.fault);
+    const std::uint8_t exit_code = RepresentativeRun::run(machine);
+    ++faulted_runs_;
+    ASSERT_TRUE(machine.faults_delivered());
+    const std::string& shown = machine.standard_output();
+    if (expected.error) {
+      EXPECT_EQ(exit_code, 255);
+      const std::string tail = report(*expected.error, expected.step);
+      ASSERT_GE(shown.size(), tail.size());
+      EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+      // Before the report: what the clean run showed up to the failure.
+      const std::size_t before = shown.size() - tail.size();
+      EXPECT_EQ(clean_.standard_output().compare(0, before, shown, 0, before), 0);
+    } else {
+      EXPECT_EQ(exit_code, 0);
+      std::string clean_shown = clean_.standard_output();
+      EXPECT_EQ(shown, clean_shown.erase(expected.lost_at, expected.lost));
+      EXPECT_EQ(machine.files(), clean_.files());
+    }
+    EXPECT_TRUE(run_.files_survive(machine));
+    EXPECT_TRUE(testing::each_handle_closed_once(machine));
+  }
+
   RepresentativeRun run_;
+  SimulatedMachine clean_;
+  std::size_t faulted_runs_ = 0;
 };
 
 TEST_F(FaultSweepTest, EveryCallThatReachesTheDriveFailsInEveryWayItCan) {
-  SimulatedMachine clean;
-  run_.prepare(clean);
-  ASSERT_EQ(RepresentativeRun::run(clean), 0);
-  ASSERT_EQ(*clean.file(kRepresentativeTable), run_.list());
-  ASSERT_GE(run_.list().size(), 3 * kBlock);
-  const std::vector<LoggedCall>& calls = clean.calls();
+  const std::vector<LoggedCall>& calls = clean_.calls();
   const CallSteps steps(run_, calls);
-
-  std::size_t faulted_runs = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const LoggedCall& call = calls[i];
     if (!reaches_drive(call)) continue;
     std::vector<FailureKind> kinds = refusals_of(call);
     const std::vector<FailureKind> criticals = critical_kinds();
     kinds.insert(kinds.end(), criticals.begin(), criticals.end());
-    for (FailureKind& kind : kinds) {
+    for (const FailureKind& kind : kinds) {
       // A call that failed in the clean run failing the same way changes nothing.
       if (kind.fault.error != 0 && kind.fault.error == call.error) continue;
-      SCOPED_TRACE("call " + std::to_string(i) + " on " + call.path + ": " + kind.name);
-      kind.fault.call = call.call;
-      kind.fault.path = call.path;
-      kind.fault.skip = 0;
-      for (std::size_t j = 0; j < i; ++j) {
-        kind.fault.skip += calls[j].call == call.call && calls[j].path == call.path ? 1 : 0;
-      }
-      const Expected expected = steps.expected(i, kind);
-
-      keyboard_control().reset();
-      SimulatedMachine machine;
-      run_.prepare(machine);
-      machine.inject(kind.fault);
-      const std::uint8_t exit_code = RepresentativeRun::run(machine);
-      ++faulted_runs;
-      ASSERT_TRUE(machine.faults_delivered());
-      if (expected.error) {
-        EXPECT_EQ(exit_code, 255);
-        const std::string tail = report(*expected.error, expected.step);
-        const std::string& shown = machine.standard_output();
-        ASSERT_GE(shown.size(), tail.size());
-        EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
-        // Before the report: what the clean run showed up to the failure.
-        EXPECT_EQ(clean.standard_output().compare(0, shown.size() - tail.size(), shown, 0,
-                                                  shown.size() - tail.size()),
-                  0);
-      } else {
-        EXPECT_EQ(exit_code, 0);
-        EXPECT_EQ(machine.standard_output(), clean.standard_output());
-        EXPECT_EQ(machine.files(), clean.files());
-      }
-      EXPECT_TRUE(run_.files_survive(machine));
-      EXPECT_TRUE(testing::each_handle_closed_once(machine));
+      fail_call(i, kind, steps.expected(i, kind));
     }
   }
-  RecordProperty("system_calls", static_cast<int>(calls.size()));
-  RecordProperty("faulted_runs", static_cast<int>(faulted_runs));
-  std::printf("fault sweep: %zu system calls in the representative run, %zu faulted runs\n",
-              calls.size(), faulted_runs);
+  std::printf(
+      "fault sweep of the drive: %zu system calls in the representative run, %zu faulted runs\n",
+      calls.size(), faulted_runs_);
+}
+
+TEST_F(FaultSweepTest, EveryCallOnTheConsoleFailsAsTheConsoleAllows) {
+  const std::vector<LoggedCall>& calls = clean_.calls();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].path != "CON") continue;
+    for (const auto& [kind, expected] : console_failures(calls, i)) fail_call(i, kind, expected);
+  }
+  std::printf("fault sweep of the console: %zu faulted runs\n", faulted_runs_);
 }
 
 }  // namespace
