@@ -8,6 +8,7 @@
 // they can meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -413,9 +414,11 @@ TEST_F(FaultSweepTest, EveryCallThatReachesTheDriveFailsInEveryWayItCan) {
       fail_call(i, kind, steps.expected(i, kind));
     }
   }
+  const auto on_drive = std::count_if(calls.begin(), calls.end(), reaches_drive);
   std::printf(
-      "fault sweep of the drive: %zu system calls in the representative run, %zu faulted runs\n",
-      calls.size(), faulted_runs_);
+      "fault sweep of the drive: %zu system calls in the representative run, %td of them"
+      " on the drive; %zu faulted runs\n",
+      calls.size(), on_drive, faulted_runs_);
 }
 
 TEST_F(FaultSweepTest, EveryCallOnTheConsoleFailsAsTheConsoleAllows) {
