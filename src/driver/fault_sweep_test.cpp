@@ -416,9 +416,9 @@ TEST_F(FaultSweepTest, EveryCallThatReachesTheDriveFailsInEveryWayItCan) {
   }
   const auto on_drive = std::count_if(calls.begin(), calls.end(), reaches_drive);
   std::printf(
-      "fault sweep of the drive: %zu system calls in the representative run, %td of them"
-      " on the drive; %zu faulted runs\n",
-      calls.size(), on_drive, faulted_runs_);
+      "fault sweep of the drive: a table of %zu bytes, a prefix list of %zu; %zu system"
+      " calls in the representative run, %td of them on the drive; %zu faulted runs\n",
+      run_.table().size(), run_.list().size(), calls.size(), on_drive, faulted_runs_);
 }
 
 TEST_F(FaultSweepTest, EveryCallOnTheConsoleFailsAsTheConsoleAllows) {
