@@ -11,7 +11,9 @@
 
 #include "driver/representative_run_test_support.h"
 #include "errors/break_check.h"
+#include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_machine.h"
+#include "startup/startup.h"
 
 namespace routecut {
 namespace {
@@ -87,8 +89,43 @@ TEST_F(BreakSweepTest, ABreakAtEveryCheckStopsTheRunCleanly) {
           << items_shown << " items shown, prefix list: " << *list;
     }
   }
-  RecordProperty("checks", static_cast<int>(checks));
   std::printf("break sweep: %llu checks for a break, as many runs with a break\n",
+              static_cast<unsigned long long>(checks));
+}
+
+// On the console the reply is typed, and every break ends with the key
+// prompt, which the keyboard, closed once its keys are used up, answers.
+TEST_F(BreakSweepTest, ABreakAtEveryCheckOfARunOnTheConsoleEndsWithTheKeyPrompt) {
+  const auto run_on_console = [&](SimulatedMachine& machine) {
+    run_.prepare(machine);
+    machine.set_device_information(kStandardInput, SimulatedMachine::kConsoleDevice);
+    machine.set_device_information(kStandardOutput, SimulatedMachine::kConsoleDevice);
+    SimulatedKeyboard keyboard;
+    keyboard.type("ROUTES.TXT\r");
+    keyboard.close_at_end();
+    return run_program({machine, &keyboard, {}});
+  };
+  SimulatedMachine clean;
+  keyboard_control().count_checks(0);
+  ASSERT_EQ(run_on_console(clean), 0);
+  const std::uint64_t checks = keyboard_control().checks();
+  ASSERT_EQ(*clean.file(kRepresentativeTable), run_.list());
+
+  for (std::uint64_t check = 1; check <= checks; ++check) {
+    SCOPED_TRACE("break at check " + std::to_string(check));
+    keyboard_control().reset();
+    keyboard_control().count_checks(check);
+    SimulatedMachine machine;
+    ASSERT_EQ(run_on_console(machine), 0);
+    EXPECT_EQ(machine.standard_output(),
+              std::string(kBreak) + "\r\nHit any key to return to system\r\n");
+    EXPECT_TRUE(run_.files_survive(machine));
+    EXPECT_TRUE(testing::each_handle_closed_once(machine));
+    // Only whole lines reach the prefix list.
+    const std::string list = machine.file(kRepresentativeTable).value_or("");
+    EXPECT_TRUE(list.empty() || list.ends_with("\r\n")) << list;
+  }
+  std::printf("break sweep on the console: %llu checks, as many runs with a break\n",
               static_cast<unsigned long long>(checks));
 }
 
