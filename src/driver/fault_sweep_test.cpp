@@ -4,8 +4,8 @@
 // stop with exit code 255 and the report that the services' error tables
 // give for that failure at that step of the driver (or, where the program
 // passes over a failure, end as the clean run does), and leave the files as
-// a stopped run may. The calls on the console are swept for the refusals
-// they can meet.
+// a stopped run may. The calls on the console are swept for their refusals
+// and, for the reply and standard output, their critical errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,8 @@ using testing::RepresentativeRun;
 
 // The driver's steps that meet the drive, by the return point its report names.
 namespace step {
+constexpr std::uint16_t kFirstNotice = 0x0036;
+constexpr std::uint16_t kSecondNotice = 0x004B;
 constexpr std::uint16_t kAsk = 0x0063;
 constexpr std::uint16_t kRename = 0x00A3;
 constexpr std::uint16_t kOpenBackup = 0x00BD;
@@ -36,6 +38,7 @@ constexpr std::uint16_t kOpenPrefixList = 0x00D7;
 constexpr std::uint16_t kEndTest = 0x00EF;
 constexpr std::uint16_t kReadItem = 0x0108;
 constexpr std::uint16_t kWriteLine = 0x0135;
+constexpr std::uint16_t kShowLine = 0x0147;
 constexpr std::uint16_t kCloseBackup = 0x0160;
 constexpr std::uint16_t kClosePrefixList = 0x0179;
 }  // namespace step
@@ -314,36 +317,63 @@ bool reaches_drive(const LoggedCall& call) {
   return SimulatedFileSystem::drive_of(call.path).has_value();
 }
 
-// The refusals a call on the console can meet, and what they give: a reply
-// that cannot be read ends like a redirected input that ends; a failed
-// write to standard output is passed over; so is device information that
-// cannot be had, for handles already redirected.
-std::vector<std::pair<FailureKind, Expected>> console_failures(const std::vector<LoggedCall>& calls,
+// The driver step of a write to standard output, by where its bytes stand
+// in what the clean run showed: the two notices, the question with the
+// reply, then the items.
+std::uint16_t console_write_step(std::string_view shown, std::size_t at) {
+  const std::size_t first_notice = shown.find("\r\n") + 2;
+  const std::size_t second_notice = shown.find("\r\n", first_notice) + 2;
+  const std::size_t question = shown.find("\r\n", second_notice) + 2;
+  if (at < first_notice) return step::kFirstNotice;
+  if (at < second_notice) return step::kSecondNotice;
+  return at < question ? step::kAsk : step::kShowLine;
+}
+
+// How a call on the console can fail, and what that gives: a reply that
+// cannot be read ends like a redirected input that ends; a failed write to
+// standard output is passed over; so is device information that cannot be
+// had, for handles already redirected. A critical error stops the step that
+// met it, as anywhere.
+std::vector<std::pair<FailureKind, Expected>> console_failures(const SimulatedMachine& clean,
                                                                std::size_t i) {
+  const std::vector<LoggedCall>& calls = clean.calls();
   const LoggedCall& call = calls[i];
+  std::vector<std::pair<FailureKind, Expected>> failures;
+  const auto add_critical_errors = [&](std::uint16_t at_step) {
+    for (const FailureKind& kind : critical_kinds()) {
+      failures.push_back({kind, {kind.critical_error, at_step}});
+    }
+  };
   switch (call.call) {
     case SimulatedCall::read:
-      return {{refusal(dos_error::kAccessDenied), {error::kInputPastEndOfFile, step::kAsk}}};
+      failures.push_back(
+          {refusal(dos_error::kAccessDenied), {error::kInputPastEndOfFile, step::kAsk}});
+      add_critical_errors(step::kAsk);
+      break;
     case SimulatedCall::write: {
       std::size_t at = 0;
       for (std::size_t j = 0; j < i; ++j) {
-        if (calls[j].call == SimulatedCall::write && calls[j].path == call.path)
+        if (calls[j].call == SimulatedCall::write && calls[j].path == call.path) {
           at += calls[j].value;
+        }
         if (calls[j].call == SimulatedCall::direct_console_output) ++at;
       }
-      std::vector<std::pair<FailureKind, Expected>> failures = {
-          {refusal(dos_error::kAccessDenied), {.error = {}, .lost_at = at, .lost = call.size}}};
+      failures.push_back(
+          {refusal(dos_error::kAccessDenied), {.error = {}, .lost_at = at, .lost = call.size}});
       if (call.size > 0) {
         failures.push_back({{"short write", {.taken = call.size - 1}},
                             {.error = {}, .lost_at = at + call.size - 1, .lost = 1}});
       }
-      return failures;
+      add_critical_errors(console_write_step(clean.standard_output(), at));
+      break;
     }
     case SimulatedCall::device_information:
-      return {{refusal(dos_error::kInvalidHandle), {}}};
+      failures.push_back({refusal(dos_error::kInvalidHandle), {}});
+      break;
     default:
-      return {};
+      break;
   }
+  return failures;
 }
 
 class FaultSweepTest : public ::testing::Test {
@@ -425,7 +455,7 @@ TEST_F(FaultSweepTest, EveryCallOnTheConsoleFailsAsTheConsoleAllows) {
   const std::vector<LoggedCall>& calls = clean_.calls();
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].path != "CON") continue;
-    for (const auto& [kind, expected] : console_failures(calls, i)) fail_call(i, kind, expected);
+    for (const auto& [kind, expected] : console_failures(clean_, i)) fail_call(i, kind, expected);
   }
   std::printf("fault sweep of the console: %zu faulted runs\n", faulted_runs_);
 }
