@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -340,9 +341,11 @@ std::vector<std::pair<FailureKind, Expected>> console_failures(const SimulatedMa
   const LoggedCall& call = calls[i];
   std::vector<std::pair<FailureKind, Expected>> failures;
   const auto add_critical_errors = [&](std::uint16_t at_step) {
-    for (const FailureKind& kind : critical_kinds()) {
-      failures.push_back({kind, {kind.critical_error, at_step}});
-    }
+    const std::vector<FailureKind> kinds = critical_kinds();
+    std::transform(kinds.begin(), kinds.end(), std::back_inserter(failures),
+                   [at_step](const FailureKind& kind) {
+                     return std::pair{kind, Expected{kind.critical_error, at_step}};
+                   });
   };
   switch (call.call) {
     case SimulatedCall::read:
