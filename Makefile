@@ -17,7 +17,7 @@ TESTING ?=
 TESTING_FLAG = $(if $(TESTING),-DROUTECUT_TESTING=$(TESTING))
 
 .PHONY: all program run test test-tools build build-sanitized lint install package bench \
-  micro-benchmarks clean windows windows-test windows-lint
+  micro-benchmarks fuzz clean windows windows-test windows-lint
 
 all: build
 
@@ -106,5 +106,22 @@ windows-lint: windows
 	  -extra-arg=-isystem/usr/x86_64-w64-mingw32/include \
 	  '$(CURDIR)/src/platform/windows/' 2>&1 | grep -E -A3 '(warning|error):'
 
+# The libFuzzer harnesses of fuzz/, each run FUZZ_SECONDS on one core from its
+# seed corpus; what they add to the corpus stays in $(FUZZING) (see fuzz/README.md).
+FUZZING := build-fuzz
+FUZZ_SECONDS := 60
+FUZZ_TARGETS := whole_run name_rules table_reading line_editor terminal_keys
+
+fuzz:
+	CXX=clang++ cmake -S . -B $(FUZZING) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROUTECUT_FUZZ=ON >/dev/null
+	cmake --build $(FUZZING) --target fuzzers
+	for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZING)/corpus/$$target && \
+	  nice $(FUZZING)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	    -artifact_prefix=$(FUZZING)/ \
+	    $(FUZZING)/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(PACKAGE) $(SCRATCH) $(WINDOWS) routecut_*.deb
+	rm -rf $(BUILD) $(SANITIZED) $(BENCHMARKS) $(PACKAGE) $(SCRATCH) $(WINDOWS) $(FUZZING) \
+	  routecut_*.deb

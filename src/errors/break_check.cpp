@@ -28,6 +28,7 @@ void KeyboardControl::detach() {
 }
 
 void KeyboardControl::act_on_requests() {
+  if (counting_ && ++checks_ == break_at_) request_break();
   attach_once();
   bool break_requested = false;
   for (;;) {
@@ -47,6 +48,8 @@ void KeyboardControl::act_on_requests() {
       break;
     }
   }
+  // Counted checks keep coming here.
+  if (counting_) pending_.store(1, std::memory_order_release);
   if (break_requested) stop_on_break();
 }
 
@@ -59,6 +62,16 @@ void KeyboardControl::reset() {
   printer_echo_ = false;
   keyboard_ = nullptr;
   interception_ = nullptr;
+  counting_ = false;
+  checks_ = 0;
+  break_at_ = 0;
+}
+
+void KeyboardControl::count_checks(std::uint64_t break_at) {
+  counting_ = true;
+  checks_ = 0;
+  break_at_ = break_at;
+  pending_.store(1, std::memory_order_release);
 }
 
 }  // namespace routecut

@@ -44,6 +44,13 @@ class KeyboardControl {
   // Back to the state of a program that has just started.
   void reset();
 
+  // For proving that a break at any check stops a run cleanly: from now on
+  // (until reset) every check_break takes the slow path and is counted, and
+  // the check of number break_at (counting from 1; 0 for none) meets a
+  // break request as it begins.
+  void count_checks(std::uint64_t break_at);
+  [[nodiscard]] std::uint64_t checks() const { return checks_; }
+
  private:
   using Flag = std::atomic<std::uint8_t>;
   static_assert(Flag::is_always_lock_free);
@@ -67,6 +74,9 @@ class KeyboardControl {
   Keyboard* keyboard_ = nullptr;
   KeyInterception* interception_ = nullptr;
   bool attached_ = false;
+  bool counting_ = false;
+  std::uint64_t checks_ = 0;
+  std::uint64_t break_at_ = 0;
 };
 
 // The program's one keyboard control state; signal handlers reach it too.

@@ -103,6 +103,15 @@ TEST_F(FullPathTest, BadNamesAndMissingDrivesAreRefused) {
   }
 }
 
+TEST_F(FullPathTest, OnlyTheLettersAToZChangeCase) {
+  // The bytes beside the range, 0x40 and 0x60 before it and 0x7B after it, stay.
+  EXPECT_EQ(make_full_path(machine, "az@`{~.za").path, "C:\\WORK\\AZ@`{~.ZA");
+  EXPECT_EQ(make_full_path(machine, "\\z\\a").path, "C:\\Z\\A");
+  machine.add_drive('Z');
+  EXPECT_EQ(make_full_path(machine, "z:x").path, "Z:\\X");
+  EXPECT_EQ(make_full_path(machine, "a:\\x").path, "A:\\X");
+}
+
 TEST_F(FullPathTest, ACurrentDirectoryTheSystemCannotGiveIsAnUnavailableDevice) {
   machine.inject({.call = SimulatedCall::current_directory, .error = dos_error::kInvalidDrive});
   EXPECT_EQ(error_of([&] { (void)make_full_path(machine, "x"); }), error::kDeviceUnavailable);

@@ -83,9 +83,22 @@ TEST_F(StringOperationsTest, FindFollowsItsOrderOfTests) {
     std::int16_t expected;
   };
   const Case cases[] = {
-      {1, "", "", 0},      {2, "AB", "", 2},     {3, "AB", "", 0},
-      {1, "AB", "ABC", 0}, {1, "A B C", " ", 2}, {3, "A B C", " ", 4},
-      {1, "AAB", "AB", 2}, {5, "A B C", " ", 0}, {2, "ABAB", "AB", 3},
+      {1, "", "", 0},
+      {2, "AB", "", 2},
+      {3, "AB", "", 0},
+      {1, "AB", "ABC", 0},
+      {1, "A B C", " ", 2},
+      {3, "A B C", " ", 4},
+      {1, "AAB", "AB", 2},
+      {5, "A B C", " ", 0},
+      {2, "ABAB", "AB", 3},
+      // The pattern at the very end of the text, and one byte short of room.
+      {1, "AB", "B", 2},
+      {3, "ABC", "C", 3},
+      {1, "ABC", "ABC", 1},
+      {2, "ABC", "BC", 2},
+      {3, "ABC", "BC", 0},
+      {2, "AB C", " C", 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(string_find(c.start, value(c.text), value(c.pattern)), c.expected)

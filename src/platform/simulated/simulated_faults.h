@@ -39,6 +39,7 @@ struct LoggedCall {
   std::size_t size = 0;     // the bytes asked for (read) or given (write)
   std::uint16_t error = 0;  // the error code returned; 0 for success
   bool critical = false;    // the call met a critical error
+  std::uint16_t value = 0;  // the value returned on success: a handle, a count
 };
 
 // A fault to deliver on one call. Designated initialisers read well here:
@@ -50,6 +51,9 @@ struct SimulatedFault {
   std::uint16_t error = 0;           // the error code the failing call returns
   std::uint16_t extended_error = 0;  // what extended_error() reports; 0: the same as error
   std::optional<CriticalError> critical{};  // deliver this to the critical-error handler instead
+  // A write that succeeds but takes only this many bytes, as on a full disk
+  // or a device out of room; error and critical are then left unset.
+  std::optional<std::size_t> taken{};
 };
 
 // The faults still waiting, each delivered once, in the order injected.

@@ -102,4 +102,12 @@ void SimulatedFileSystem::move_node(std::string_view old_path, std::string_view 
   nodes_[key_of(new_path)] = std::move(moved);
 }
 
+std::map<std::string, std::string> SimulatedFileSystem::files() const {
+  std::map<std::string, std::string> found;
+  for (const auto& [key, entry] : nodes_) {
+    if (!entry->is_device()) found.emplace(key, entry->bytes);
+  }
+  return found;
+}
+
 }  // namespace routecut

@@ -69,6 +69,11 @@ class SimulatedFileSystem {
   // Gives an existing node a name that is free in an existing directory.
   void move_node(std::string_view old_path, std::string_view new_path);
 
+  // Every file by its key, with its bytes (devices left out).
+  [[nodiscard]] std::map<std::string, std::string> files() const;
+  // Every directory by its key, the roots included.
+  [[nodiscard]] const std::set<std::string>& directories() const { return directories_; }
+
  private:
   void add_node(std::string_view path, std::shared_ptr<SimulatedNode> node);
 

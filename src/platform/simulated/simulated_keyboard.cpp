@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "errors/break_check.h"
+
 namespace routecut {
 
 void SimulatedKeyboard::type(std::string_view bytes) {
@@ -29,6 +31,7 @@ void SimulatedKeyboard::arrive() {
 
 std::optional<Key> SimulatedKeyboard::take_key() {
   arrive();
+  if (closed()) return keys::kCtrlBreak;
   if (buffer_.empty()) return std::nullopt;
   const Key key = buffer_.front();
   buffer_.pop_front();
@@ -37,11 +40,15 @@ std::optional<Key> SimulatedKeyboard::take_key() {
 
 bool SimulatedKeyboard::key_waiting() {
   arrive();
-  return !buffer_.empty();
+  return !buffer_.empty() || closed();
 }
 
 void SimulatedKeyboard::idle() {
   if (on_idle) on_idle();
+  if (closed()) {
+    keyboard_control().request_break();
+    return;
+  }
   if (script_.empty() && buffer_.empty()) throw std::runtime_error("keyboard script used up");
   if (!script_.empty() && std::holds_alternative<Gap>(script_.front())) script_.pop_front();
   arrive();

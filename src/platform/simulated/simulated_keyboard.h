@@ -53,6 +53,11 @@ class SimulatedKeyboard : public Keyboard {
   void later();
   // Called whenever the program idles, before further keys arrive.
   std::function<void()> on_idle;
+  // Once the scripted keys are used up, the keyboard is gone, as the
+  // terminal of a hung-up session: idling requests a break, and every wait
+  // for a key ends with Ctrl-Break. Without it, idling with no keys left
+  // fails the test.
+  void close_at_end() { close_at_end_ = true; }
 
   void set_shift(std::uint8_t shift) { shift_ = shift; }
   [[nodiscard]] bool in_line_input() const { return in_line_input_; }
@@ -60,8 +65,9 @@ class SimulatedKeyboard : public Keyboard {
   [[nodiscard]] bool enhanced() override { return enhanced_; }
   std::optional<Key> take_key() override;
   [[nodiscard]] bool key_waiting() override;
-  // Throws std::runtime_error when the script is used up, so that a test
-  // that would wait for ever fails instead.
+  // Throws std::runtime_error when the script is used up (unless the
+  // keyboard closes at its end), so that a test that would wait for ever
+  // fails instead.
   void idle() override;
   void flush() override;
   [[nodiscard]] std::uint8_t shift() override { return shift_; }
@@ -72,6 +78,7 @@ class SimulatedKeyboard : public Keyboard {
  private:
   struct Gap {};
   void arrive();
+  [[nodiscard]] bool closed() const { return close_at_end_ && script_.empty() && buffer_.empty(); }
 
   bool enhanced_;
   std::deque<std::variant<Key, Gap>> script_;
@@ -79,6 +86,7 @@ class SimulatedKeyboard : public Keyboard {
   KeyInterception* interception_ = nullptr;
   std::uint8_t shift_ = 0;
   bool in_line_input_ = false;
+  bool close_at_end_ = false;
 };
 
 }  // namespace routecut

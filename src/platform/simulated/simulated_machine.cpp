@@ -128,6 +128,13 @@ std::optional<DosResult> SimulatedMachine::injected(SimulatedCall call, DosHandl
                                                     std::string_view path, std::size_t size) {
   std::optional<SimulatedFault> fault = faults_.take(call, path);
   if (!fault) return std::nullopt;
+  if (fault->taken) {
+    if (call != SimulatedCall::write || fault->error != dos_error::kNone || fault->critical) {
+      throw std::logic_error("only a write can fall short, and then it does not fail");
+    }
+    write_limit_ = fault->taken;
+    return std::nullopt;
+  }
   if (fault->error == dos_error::kNone && !fault->critical) {
     throw std::logic_error("a fault needs an error code or a critical error");
   }
@@ -145,7 +152,8 @@ DosResult SimulatedMachine::perform(SimulatedCall call, DosHandle handle, std::s
                                     std::size_t size, Body body) {
   std::optional<DosResult> result = injected(call, handle, path, size);
   if (!result) result = body();
-  log_.push_back(LoggedCall{call, handle, std::string(path), size, result->error, false});
+  log_.push_back(
+      LoggedCall{call, handle, std::string(path), size, result->error, false, result->value});
   return *result;
 }
 
@@ -243,6 +251,8 @@ DosResult SimulatedMachine::rename(std::string_view old_path, std::string_view n
         break;
     }
     files_.move_node(old_path, new_path);
+    renames_.push_back(
+        {SimulatedFileSystem::key_of(old_path), SimulatedFileSystem::key_of(new_path)});
     return DosResult{};
   });
 }
@@ -300,6 +310,9 @@ DosResult SimulatedMachine::write(DosHandle handle, std::span<const std::uint8_t
     OpenHandle* entry = handle_of(handle);
     if (entry == nullptr) return failed(dos_error::kInvalidHandle);
     if (!entry->writable) return failed(dos_error::kAccessDenied);
+    if (const std::optional<std::size_t> limit = std::exchange(write_limit_, std::nullopt)) {
+      bytes = bytes.first(std::min(bytes.size(), *limit));
+    }
     std::string& contents = entry->node->bytes;
     if (entry->node->is_device()) {
       std::optional<std::size_t>& room = entry->node->device_room;

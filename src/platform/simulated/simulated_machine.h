@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@
 #include "platform/simulated/simulated_file_system.h"
 
 namespace routecut {
+
+struct SimulatedRename {
+  std::string from;
+  std::string to;
+
+  bool operator==(const SimulatedRename&) const = default;
+};
 
 class SimulatedMachine : public Dos {
  public:
@@ -63,6 +71,12 @@ class SimulatedMachine : public Dos {
   [[nodiscard]] std::string device_output(std::string_view path) const;
   // A file, device or directory of that path.
   [[nodiscard]] bool exists(std::string_view path) const;
+  // The whole tree as a harness compares it before and after a run: every
+  // file by its key (upper case, backslashes) with its bytes, and every directory.
+  [[nodiscard]] std::map<std::string, std::string> files() const { return files_.files(); }
+  [[nodiscard]] const std::set<std::string>& directories() const { return files_.directories(); }
+  // The renames that went through, in order, by the keys of their paths.
+  [[nodiscard]] const std::vector<SimulatedRename>& renames() const { return renames_; }
 
   // The standard handles.
   void set_standard_input(std::string_view bytes);
@@ -149,6 +163,9 @@ class SimulatedMachine : public Dos {
   SimulatedFileSystem files_;
   SimulatedFaults faults_;
   std::vector<LoggedCall> log_;
+  std::vector<SimulatedRename> renames_;
+  // What the write now being made may take at most, from an injected fault.
+  std::optional<std::size_t> write_limit_;
   std::shared_ptr<SimulatedNode> console_;
   std::shared_ptr<SimulatedNode> null_device_;
   std::map<DosHandle, OpenHandle> handles_;

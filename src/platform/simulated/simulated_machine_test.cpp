@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,9 +89,23 @@ TEST_F(SimulatedMachineTest, RenameNeverReplaces) {
   for (const auto& r : refused) EXPECT_EQ(machine.rename(r.from, r.to).error, r.error) << r.to;
   EXPECT_EQ(machine.file("C:\\OLD"), "old");
   EXPECT_EQ(machine.file("C:\\TAKEN"), "taken");
-  EXPECT_FALSE(machine.rename("C:\\OLD", "C:\\SUB\\NEW").failed());
+  EXPECT_FALSE(machine.rename("C:\\OLD", "c:/sub/new").failed());
   EXPECT_FALSE(machine.exists("C:\\OLD"));
   EXPECT_EQ(machine.file("C:\\SUB\\NEW"), "old");
+  // Only the rename that went through is on record.
+  EXPECT_EQ(machine.renames(), (std::vector<SimulatedRename>{{"C:\\OLD", "C:\\SUB\\NEW"}}));
+}
+
+TEST_F(SimulatedMachineTest, TheTreeListsEveryFileAndDirectory) {
+  machine.add_drive('A');
+  machine.add_file("c:\\work\\a.txt", "a");
+  machine.add_file("A:\\B", "");
+  machine.add_directory("C:\\EMPTY");
+  machine.add_device("C:\\WORK\\DEV", device_info::kCharacterDevice);
+  EXPECT_EQ(machine.files(),
+            (std::map<std::string, std::string>{{"A:\\B", ""}, {"C:\\WORK\\A.TXT", "a"}}));
+  EXPECT_EQ(machine.directories(),
+            (std::set<std::string>{"A:\\", "C:\\", "C:\\EMPTY", "C:\\WORK"}));
 }
 
 TEST_F(SimulatedMachineTest, AFullDiskTakesOnlyWhatIsLeft) {
@@ -140,6 +156,21 @@ TEST_F(SimulatedMachineTest, InjectedFaultsComeOnceOnTheCallsTheyName) {
   EXPECT_EQ(machine.extended_error(), dos_error::kSharingViolation);
   EXPECT_FALSE(machine.open("C:\\B", DosAccess::read).failed());
   EXPECT_TRUE(machine.faults_delivered());
+}
+
+TEST_F(SimulatedMachineTest, AWriteCanBeMadeToFallShort) {
+  const DosHandle handle = machine.create("C:\\OUT").value;
+  machine.inject({.call = SimulatedCall::write, .skip = 1, .taken = 2});
+  EXPECT_EQ(machine.write(handle, bytes_of("abc")).value, 3);
+  const DosResult short_write = machine.write(handle, bytes_of("defg"));
+  EXPECT_FALSE(short_write.failed());
+  EXPECT_EQ(short_write.value, 2);
+  EXPECT_EQ(machine.write(handle, bytes_of("hi")).value, 2);
+  EXPECT_EQ(machine.file("C:\\OUT"), "abcdehi");
+  EXPECT_EQ(machine.calls().back().value, 2);
+  // Only a write can fall short, and it does not fail besides.
+  machine.inject({.call = SimulatedCall::read, .taken = 0});
+  EXPECT_THROW((void)machine.read(handle, {}), std::logic_error);
 }
 
 TEST_F(SimulatedMachineTest, ACriticalErrorGoesToTheHandlerAndTheCallIsAbandoned) {
