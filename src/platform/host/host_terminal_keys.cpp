@@ -1,5 +1,6 @@
 #include "platform/host/host_terminal_keys.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/host/host_terminal_glyphs.h"
@@ -15,6 +16,8 @@ constexpr std::uint8_t kBackspace = 0x08;
 constexpr int kModifierShift = 1;
 constexpr int kModifierAlt = 2;
 constexpr int kModifierCtrl = 4;
+// Larger than any number of a key's sequence.
+constexpr int kLargestParameter = 9999;
 
 // Scan codes of the printable ASCII characters from 0x20 on (US layout).
 constexpr std::array<std::uint8_t, 95> kAsciiScan = {
@@ -116,7 +119,10 @@ TerminalKey control_sequence(std::span<const std::uint8_t> bytes, bool complete)
   for (std::size_t at = 2; at < bytes.size(); ++at) {
     const std::uint8_t byte = bytes[at];
     if (byte >= '0' && byte <= '9') {
-      if (count < parameters.size()) parameters[count] = parameters[count] * 10 + (byte - '0');
+      // A number beyond any key's stays there, without overflowing.
+      if (count < parameters.size()) {
+        parameters[count] = std::min(parameters[count] * 10 + (byte - '0'), kLargestParameter);
+      }
     } else if (byte == ';') {
       ++count;
     } else if (byte >= 0x40 && byte <= 0x7E) {

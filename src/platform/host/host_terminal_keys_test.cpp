@@ -61,6 +61,9 @@ TEST(HostTerminalKeysTest, SequencesOfXtermLikeTerminals) {
       {"\x1b[1;5R", {0, scan_code::kCtrlF1 + 2, 6}},
       {"\x1b[12;40R", {-1, -1, 8}},  // a cursor-position report
       {"\x1b[200~", {-1, -1, 6}},
+      // A number too large for any key names none, however many digits it has.
+      {"\x1b[4294967311~", {-1, -1, 13}},
+      {"\x1b[00000000000000000000015~", {0, scan_code::kF1 + 4, 26}},
       {"\x1b[Dx", {0xE0, scan_code::kLeft, 3}},
   };
   for (const Case& c : cases) {
