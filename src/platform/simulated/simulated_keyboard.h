@@ -74,11 +74,14 @@ class SimulatedKeyboard : public Keyboard {
   void attach_interception(KeyInterception* interception) override { interception_ = interception; }
   void begin_line_input() override { in_line_input_ = true; }
   void end_line_input() override { in_line_input_ = false; }
+  // Gone once it closes at its end and every key is used up.
+  [[nodiscard]] bool closed() override {
+    return close_at_end_ && script_.empty() && buffer_.empty();
+  }
 
  private:
   struct Gap {};
   void arrive();
-  [[nodiscard]] bool closed() const { return close_at_end_ && script_.empty() && buffer_.empty(); }
 
   bool enhanced_;
   std::deque<std::variant<Key, Gap>> script_;
