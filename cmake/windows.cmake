@@ -1,9 +1,10 @@
 # The Windows build: src/platform/windows/ is its host, in place of the POSIX
-# host in src/platform/host/ and its main in src/startup/. Included after the
-# sources are gathered; the POSIX build only leaves the Windows host out.
+# host in src/platform/host/, and src/startup/windows_main.cpp its main.
+# Included after the sources are gathered; the POSIX build only leaves the
+# Windows host and main out.
 if(NOT WIN32)
   foreach(list ROUTECUT_SOURCES ROUTECUT_TEST_SUPPORT ROUTECUT_TESTS)
-    list(FILTER ${list} EXCLUDE REGEX "/src/platform/windows/")
+    list(FILTER ${list} EXCLUDE REGEX "/src/platform/windows/|/src/startup/windows_main\\.cpp$")
   endforeach()
   return()
 endif()
@@ -11,7 +12,7 @@ endif()
 foreach(list ROUTECUT_SOURCES ROUTECUT_TEST_SUPPORT ROUTECUT_TESTS)
   list(FILTER ${list} EXCLUDE REGEX "/src/platform/host/|/src/startup/main\\.cpp$")
 endforeach()
-list(FILTER ROUTECUT_SOURCES EXCLUDE REGEX "/src/platform/windows/windows_main\\.cpp$")
+list(FILTER ROUTECUT_SOURCES EXCLUDE REGEX "/src/startup/windows_main\\.cpp$")
 set(ROUTECUT_WINDOWS_TESTS ${ROUTECUT_TESTS})
 list(FILTER ROUTECUT_WINDOWS_TESTS INCLUDE REGEX "/src/platform/windows/")
 
@@ -25,7 +26,7 @@ target_compile_options(routecut_core PRIVATE ${ROUTECUT_WARNINGS})
 # The Unicode forms of the Win32 calls, and no min and max macros.
 target_compile_definitions(routecut_core PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
-add_executable(routecut src/platform/windows/windows_main.cpp)
+add_executable(routecut src/startup/windows_main.cpp)
 target_link_libraries(routecut PRIVATE routecut_core)
 target_compile_options(routecut PRIVATE ${ROUTECUT_WARNINGS})
 
