@@ -73,7 +73,7 @@ TEST(RoutecutTerminalLoss, AHangUpEndsTheRunAsABreakWithTheFilesClosed) {
     child.adopt(start_routecut(folder.path(), -1, -1, {}, pty.name.c_str(), c.controlling));
     pty.terminal = HostFd();
     std::string shown;
-    ASSERT_TRUE(read_until(pty, shown, "specification = ? ")) << shown;
+    ASSERT_TRUE(read_until(pty, shown, "file specification = ? ")) << shown;
     if (c.mid_run) {
       const std::string reply = "ROUTES.TXT\r";
       ASSERT_EQ(::write(pty.controller.get(), reply.data(), reply.size()),

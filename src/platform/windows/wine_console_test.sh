@@ -44,7 +44,7 @@ run_side() {
   [ "$side" = windows ] && program="wine '$exe'"
   tmux -S "$socket" new-session -d -s "$side" -x 80 -y 25 \
     "cd '$folder/tree' && ROUTECUT_PRINTER='$folder/printed' $program; echo \$? >'$folder/rc'; sleep 600"
-  if ! wait_for "$side" "specification = ?"; then
+  if ! wait_for "$side" "file specification = ?"; then
     fail "$side: no prompt: $(tmux -S "$socket" capture-pane -p -t "$side" | head -5)"
   fi
   for key in "$@"; do
