@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -18,7 +19,7 @@ TEST(ByteRunsTest, ARunEndsAtItsFirstStopWhereverItFalls) {
     const std::size_t length = random() % 100;
     // Room for the whole blocks that length_before_in_blocks may read.
     std::vector<std::uint8_t> bytes(length + sizeof(ByteBlock), 'x');
-    const unsigned stops = random() % 4;
+    const std::uint_fast32_t stops = random() % 4;
     for (std::size_t i = 0; i < length; ++i) {
       bytes[i] = static_cast<std::uint8_t>('a' + random() % 26);
       if (stops > 0 && random() % (8 * stops) == 0) bytes[i] = random() % 2 == 0 ? ',' : '\n';
