@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,83 @@ TEST_F(TableReadingTest, EveryStopIsSeenAtEveryPositionOfARun) {
           << "stop " << static_cast<int>(stop.byte[0]) << " after " << length;
       const std::string quoted = "\"" + run + "\"";
       EXPECT_EQ(items_of(quoted + stop.byte + "y\r\n").front(), run);
+    }
+  }
+}
+
+// A machine whose reads deliver one byte at a time: no item then lies in the
+// buffer with its end, so every item is read by the general rule.
+class OneByteReadsMachine : public SimulatedMachine {
+ public:
+  DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override {
+    return SimulatedMachine::read(handle, buffer.first(std::min<std::size_t>(buffer.size(), 1)));
+  }
+};
+
+// The items of a file with these bytes, read as the driver reads them, and
+// the error that ended the reading (0 when none did).
+struct ReadOutcome {
+  Items items;
+  ErrorNumber error = 0;
+};
+
+ReadOutcome read_outcome(SimulatedMachine& machine, std::size_t store_size,
+                         const std::string& bytes) {
+  StringStore store(store_size);
+  Files reader(machine, store);
+  machine.add_file(kTable, bytes);
+  reader.open_file(kTable, ChannelMode::input, 1);
+  ReadOutcome outcome;
+  outcome.error = error_of([&] {
+    while (reader.end_of_file(1) == 0) outcome.items.emplace_back(reader.read_item(1).view());
+  });
+  EXPECT_EQ(store.intermediates(), 0);
+  reader.close_files({1});
+  return outcome;
+}
+
+// Random tables of the bytes that mean something to the scan, between runs of
+// ordinary bytes of every length around the work area's and the buffer's
+// sizes: an item held whole in the buffer is read from it in place, which
+// must give what the general rule gives, also when the store is nearly full.
+TEST(TableReadingShortcutTest, ItemsHeldInTheBufferAreReadAsByTheGeneralRule) {
+  std::mt19937 random(1207);
+  const std::string separators[] = {
+      ",", "\r\n", "\r", "\n", " ", "   ", "\t", "\"", ", ", "\r\n ", std::string(1, '\0'), "\x01"};
+  const auto run_length = [&random]() -> std::size_t {
+    switch (random() % 8) {
+      case 0:
+        return 250 + random() % 12;  // around the work area's size
+      case 1:
+        return 505 + random() % 12;  // around the buffer's size
+      default:
+        return random() % 24;
+    }
+  };
+  // The last block ends with a carriage return where the block before held a
+  // line feed, which is no longer the table's.
+  const std::string c499(499, 'c');
+  SimulatedMachine machine;
+  EXPECT_EQ(read_outcome(machine, kFullStringStoreBytes, "aaaaaaaaa\r\n" + c499 + "\r\nbbbbbbbbb\r")
+                .items,
+            (Items{"aaaaaaaaa", c499, "bbbbbbbbb"}));
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    while (bytes.size() < 2500) {
+      const std::size_t length = run_length();
+      for (std::size_t i = 0; i < length; ++i) {
+        bytes += static_cast<char>(random() % 6 == 0 ? ' ' : 'a' + random() % 26);
+      }
+      bytes += separators[random() % std::size(separators)];
+    }
+    if (round % 10 == 0) bytes.insert(random() % bytes.size(), "\x1a");
+    for (const std::size_t store_size : {kFullStringStoreBytes, std::size_t{300}}) {
+      SimulatedMachine whole_blocks;
+      OneByteReadsMachine one_byte_reads;
+      const ReadOutcome shortcut = read_outcome(whole_blocks, store_size, bytes);
+      const ReadOutcome general = read_outcome(one_byte_reads, store_size, bytes);
+      EXPECT_EQ(shortcut.items, general.items) << "round " << round << ", store " << store_size;
+      EXPECT_EQ(shortcut.error, general.error) << "round " << round << ", store " << store_size;
     }
   }
 }

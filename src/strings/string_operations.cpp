@@ -96,24 +96,6 @@ std::strong_ordering string_compare(StringOperand a, StringOperand b) {
   return result;
 }
 
-void string_assign(StringVariable& variable, StringValue&& value) {
-  StringStore& store = *variable.store_;
-  if (value.source_ == &variable) {
-    // A part of the variable's own value: its space is cut down in place.
-    store.unreserve(value.length_);
-    --variable.parts_;
-    variable.slot_ = store.keep_part(variable.slot_, value.offset_, value.length_);
-  } else {
-    if (value.source_ != nullptr) value.take_own_copy();
-    store.release(variable.slot_);
-    variable.slot_ = value.slot_;
-  }
-  assert(variable.parts_ == 0);
-  value.held_ = false;
-  value.slot_ = StringStore::kEmptySlot;
-  store.remove_intermediate();
-}
-
 void string_assign(StringVariable& variable, const StringVariable& other) {
   if (&variable == &other) return;
   // The copy is made before the old value goes, as with any other value.

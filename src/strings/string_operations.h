@@ -5,6 +5,7 @@
 // and consumes its intermediate operands.
 #pragma once
 
+#include <cassert>
 #include <compare>
 #include <cstdint>
 #include <string_view>
@@ -27,7 +28,27 @@ namespace routecut {
 [[nodiscard]] StringValue string_rtrim(StringOperand s);
 [[nodiscard]] StringValue string_concat(StringOperand a, StringOperand b);
 [[nodiscard]] std::strong_ordering string_compare(StringOperand a, StringOperand b);
-void string_assign(StringVariable& variable, StringValue&& value);
+
+// The value of every item read from the table is assigned, so assignment is
+// compiled into its callers.
+inline void string_assign(StringVariable& variable, StringValue&& value) {
+  StringStore& store = *variable.store_;
+  if (value.source_ == &variable) {
+    // A part of the variable's own value: its space is cut down in place.
+    store.unreserve(value.length_);
+    --variable.parts_;
+    variable.slot_ = store.keep_part(variable.slot_, value.offset_, value.length_);
+  } else {
+    if (value.source_ != nullptr) value.take_own_copy();
+    store.release(variable.slot_);
+    variable.slot_ = value.slot_;
+  }
+  assert(variable.parts_ == 0);
+  value.held_ = false;
+  value.slot_ = StringStore::kEmptySlot;
+  store.remove_intermediate();
+}
+
 void string_assign(StringVariable& variable, const StringVariable& other);
 
 }  // namespace routecut

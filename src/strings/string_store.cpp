@@ -7,7 +7,8 @@
 
 namespace routecut {
 
-StringStore::StringStore(std::size_t capacity) : arena_(capacity), descriptors_(1) {}
+StringStore::StringStore(std::size_t capacity)
+    : arena_(capacity), capacity_(capacity), descriptors_(1) {}
 
 void StringStore::refuse_intermediate() {
   raise_error(error::kStringFormulaTooComplex);
@@ -18,7 +19,7 @@ void StringStore::refuse_space() {
 }
 
 StringStore::Slot StringStore::place_making_room(std::size_t length) {
-  if (top_ + length > arena_.size()) compact();
+  if (top_ + length > capacity_) compact();
   if (free_head_ == kEmptySlot) {
     free_head_ = static_cast<Slot>(descriptors_.size());
     descriptors_.push_back({kEmptySlot, 0});

@@ -54,7 +54,7 @@ class StringStore {
 
   // Raises 14 when a new value of `length` bytes would not fit beside the live ones.
   void require_room(std::size_t length) const {
-    if (live_bytes_ + length > arena_.size() && length > 0) [[unlikely]]
+    if (live_bytes_ + length > capacity_ && length > 0) [[unlikely]]
       refuse_space();
   }
   // Counts `length` bytes as live without placing them, or takes them back.
@@ -138,7 +138,7 @@ class StringStore {
   Slot place(std::size_t length) {
     if (length == 0) return kEmptySlot;
     // Live values all lie below the top, so room behind it is room enough.
-    if (top_ + length > arena_.size() || free_head_ == kEmptySlot) [[unlikely]] {
+    if (top_ + length > capacity_ || free_head_ == kEmptySlot) [[unlikely]] {
       return place_making_room(length);
     }
     const Slot slot = free_head_;
@@ -153,6 +153,7 @@ class StringStore {
   void compact();
 
   std::vector<std::uint8_t> arena_;
+  std::size_t capacity_;  // the arena's size, kept at hand for the room tests
   std::vector<Descriptor> descriptors_;
   std::vector<Descriptor*> compaction_order_;  // kept to spare an allocation per compaction
   Slot free_head_ = kEmptySlot;

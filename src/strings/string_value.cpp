@@ -5,11 +5,6 @@
 
 namespace routecut {
 
-StringValue::StringValue(StringStore& store, std::string_view text)
-    : StringValue(store, text.size()) {
-  if (!text.empty()) std::memcpy(bytes().data(), text.data(), text.size());
-}
-
 StringValue::StringValue(const StringVariable& source, std::size_t offset, std::size_t length)
     : store_(&source.store()) {
   store_->reserve_intermediate(length);

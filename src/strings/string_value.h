@@ -16,6 +16,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -91,6 +92,12 @@ class StringVariable {
   StringStore::Slot slot_ = StringStore::kEmptySlot;
   mutable int parts_ = 0;  // unstored values that show this variable's bytes
 };
+
+// Every item read from a table is made this way, so it is compiled into its callers.
+inline StringValue::StringValue(StringStore& store, std::string_view text)
+    : StringValue(store, text.size()) {
+  if (!text.empty()) std::memcpy(bytes().data(), text.data(), text.size());
+}
 
 inline std::string_view StringValue::view() const {
   if (source_ != nullptr) return {source_->view().data() + offset_, length_};

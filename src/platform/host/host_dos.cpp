@@ -161,6 +161,17 @@ DosResult HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
 }
 
 DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) {
+  // Most writes are a line to standard output, which joins its stream: they
+  // take no more than that, in a call short enough to be compiled into its caller.
+  if (handle == kStandardOutput && !bytes.empty() && bytes.size() <= kLargestTransfer &&
+      handles_[kStandardOutput]) [[likely]] {
+    standard_output_.put(bytes);
+    return {dos_error::kNone, static_cast<std::uint16_t>(bytes.size())};
+  }
+  return write_to_handle(handle, bytes);
+}
+
+DosResult HostDos::write_to_handle(DosHandle handle, std::span<const std::uint8_t> bytes) {
   HostHandle* host = find(handle);
   if (host == nullptr) {
     return refuse(dos_error::kInvalidHandle);

@@ -71,6 +71,9 @@ class HostDos final : public Dos {
 
  private:
   HostHandle* find(DosHandle handle);
+  // write, for all but the bytes of one transfer to an open standard output.
+  [[gnu::noinline]] DosResult write_to_handle(DosHandle handle,
+                                              std::span<const std::uint8_t> bytes);
   // Opens the regular file `name` of the folder where `target` stands, through
   // links that stay on the drive, behind the lowest free handle.
   DosResult open_handle(HostPath& target, std::string name, int flags);

@@ -269,6 +269,19 @@ TEST_F(HostDosTest, StandardOutputKeepsItsOrderAndGoesOutBeforeInputIsRead) {
   EXPECT_EQ(output.drain(), "f");
 }
 
+TEST_F(HostDosTest, AClosedStandardOutputRefusesWritesAsAnyClosedHandleDoes) {
+  const HostTestPipe output;
+  HostDos system(folder.path(), {STDIN_FILENO, output.write_end.get(), STDERR_FILENO});
+  EXPECT_EQ(system.write(kStandardOutput, bytes_of("ab")).value, 2);
+  EXPECT_FALSE(system.close(kStandardOutput).failed());
+  EXPECT_EQ(output.drain(), "ab");
+  const DosResult written = system.write(kStandardOutput, bytes_of("cd"));
+  EXPECT_EQ(written.error, dos_error::kInvalidHandle);
+  EXPECT_EQ(system.extended_error(), dos_error::kInvalidHandle);
+  system.flush_standard_output();
+  EXPECT_EQ(output.drain(), "");
+}
+
 // Runs in a child, with the host's default for SIGPIPE, which ends the
 // process unless the system ignores it.
 [[noreturn]] void write_to_a_closed_pipe(const std::string& root) {
