@@ -8,6 +8,8 @@
 # Usage: wine_console_test.sh ROUTECUT.EXE LINUX-ROUTECUT SOURCE-DIR
 set -uo pipefail
 exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
+# shellcheck source=wine_large_table.sh
+. "$source/src/platform/windows/wine_large_table.sh"
 command -v tmux >/dev/null || { echo "no tmux: the console is not tested"; exit 0; }
 export WINEDEBUG=-all
 work=$(mktemp -d)
@@ -119,12 +121,6 @@ same "Ctrl+C while the reply is edited" sample ROUT C-c
 # Ctrl+C while the table is reduced: the terminal's interrupt, which Wine
 # hands the program as a Ctrl+C event. "*Break*" shows, the exit code is 0,
 # and the prefix list is the start of the whole one.
-large() {
-  for ((i = 0; i < 300000; i++)); do
-    printf '*> %d.%d.%d.0/24       192.0.2.1                0             0 64500 i\r\n' \
-      $((10 + i / 65536)) $((i / 256 % 256)) $((i % 256))
-  done >ROUTES.TXT
-}
 mkdir -p "$work/large" && (cd "$work/large" && large && cp ROUTES.TXT TABLE &&
   printf 'ROUTES.TXT\r' | "$linux" >/dev/null && mv ROUTES.TXT PREFIXES)
 copy_large() { cp "$work/large/TABLE" ROUTES.TXT; }

@@ -9,6 +9,8 @@
 # Usage: wine_end_to_end_test.sh ROUTECUT.EXE LINUX-ROUTECUT SOURCE-DIR
 set -uo pipefail
 exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
+# shellcheck source=wine_large_table.sh
+. "$source/src/platform/windows/wine_large_table.sh"
 export WINEDEBUG=-all
 # Folder names in 8.3 form, so that a reply can name the folder's whole path.
 work=$(mktemp -d /tmp/RC.XXX)
@@ -115,21 +117,13 @@ fi
 same "a refused reply asked again" 'A,B\r\nROUTES.TXT\r\n' one_route
 same "no reply at all" '' nothing
 
-listings="$source/../shared/data/bgp-listings"
-if [ -d "$listings" ]; then
-  for listing in "$listings"/*.txt; do
-    captured() { sed 's/$/\r/' "$listing" >ROUTES.TXT; }
-    same "captured listing $(basename "$listing")" 'ROUTES.TXT\r' captured
-  done
-fi
+# The router listings of the tests, with CR LF line ends.
+for listing in "$source"/src/startup/testdata/listings/*.txt; do
+  listing_table() { sed 's/$/\r/' "$listing" >ROUTES.TXT; }
+  same "listing $(basename "$listing")" 'ROUTES.TXT\r' listing_table
+done
 
 # A large table, and the prefix list the Linux build makes of it.
-large() {
-  for ((i = 0; i < 300000; i++)); do
-    printf '*> %d.%d.%d.0/24       192.0.2.1                0             0 64500 i\r\n' \
-      $((10 + i / 65536)) $((i / 256 % 256)) $((i % 256))
-  done >ROUTES.TXT
-}
 mkdir -p "$work/large" && (cd "$work/large" && large && cp ROUTES.TXT TABLE &&
   printf 'ROUTES.TXT\r' | "$linux" >/dev/null && mv ROUTES.TXT PREFIXES && rm ROUTES.TX_)
 asked="${notices}The bgp table file specification = ? ROUTES.TXT"$'\r\n'
