@@ -57,11 +57,14 @@ int HostRootFolder::open() {
 HostFolderWalk::HostFolderWalk(std::string root_path, int root_fd)
     : root_path_(std::move(root_path)), root_fd_(root_fd), error_(root_fd < 0 ? -root_fd : 0) {}
 
-HostFolderWalk::HostFolderWalk(const std::string& root)
-    : HostFolderWalk(root, open_folder(AT_FDCWD, root.c_str(), 0)) {
-  if (root_fd_ >= 0) {
-    owned_root_ = HostFd(root_fd_);
+HostFolderWalk::HostFolderWalk(const std::string& root) : root_path_(root) {
+  const int fd = open_folder(AT_FDCWD, root.c_str(), 0);
+  if (fd < 0) {
+    error_ = -fd;
+    return;
   }
+  owned_root_ = HostFd(fd);
+  root_fd_ = fd;
 }
 
 HostFolderWalk::HostFolderWalk(HostRootFolder& root) : HostFolderWalk(root.path(), root.open()) {}

@@ -1,8 +1,9 @@
 // Walking host folders from the folder of drive C: without ever leaving it.
 //
 // A walk holds a descriptor of every folder from the root down to where it
-// stands, so that ".." in a symbolic link's target climbs back the way the
-// walk came and a folder renamed meanwhile cannot carry the walk elsewhere.
+// stands (the root's may be one kept open for every walk), so that ".." in a
+// symbolic link's target climbs back the way the walk came and a folder
+// renamed meanwhile cannot carry the walk elsewhere.
 // Links are read and followed here, one component at a time, rather than by
 // the host: a link whose target climbs above the root, or names a place
 // outside it, leads nowhere on the drive.
@@ -52,7 +53,8 @@ class HostFolderWalk {
   [[nodiscard]] int folder() const { return below_.empty() ? root_fd_ : below_.back().get(); }
 
   // A second walk standing where this one stands, to follow links from there
-  // while this one stays. Its error is the errno when it could not be made.
+  // while this one stays. It shares this walk's root descriptor, so it lives
+  // no longer than this walk. Its error is the errno when it could not be made.
   [[nodiscard]] HostFolderWalk copy() const;
 
   // Moves into the folder named `name` in the current folder, following
@@ -74,6 +76,7 @@ class HostFolderWalk {
   // does, `target` becomes its part below the root.
   bool below_root(std::string& target) const;
 
+  // Stands at the root open as `root_fd` (or the errno negated), not owned.
   HostFolderWalk(std::string root_path, int root_fd);
 
   std::string root_path_;

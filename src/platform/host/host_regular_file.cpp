@@ -30,8 +30,9 @@ int open_regular_file(int folder, const std::string& name, int flags, mode_t typ
   if (!S_ISREG(status.st_mode)) {
     return refused(kNotARegularFile);
   }
-  // Reads and writes of the file wait as usual. Of the flags the open was
-  // given, only O_NONBLOCK is one that F_SETFL changes and the open set.
+  // Reads and writes of the file wait as usual. F_SETFL sets the status
+  // flags among those it is given and ignores the others, so the open's own
+  // flags without O_NONBLOCK are what the file had before it.
   if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return refused(errno);
   }
