@@ -2,9 +2,10 @@
 //
 // Drive C: is the only drive and the current one; its root is a host folder
 // (the working directory unless told otherwise), opened at its first use and
-// kept open, and its current directory is the root. Names are found without regard to letter case,
-// and what the program creates gets upper-case names. Handles 0, 1 and 2 are the process's standard
-// input, output and error; files get handles from 5 up, the lowest free one first, in a table of 20
+// kept open, and its current directory is the root. Names are found without
+// regard to letter case, and what the program creates gets upper-case names.
+// Handles 0, 1 and 2 are the process's standard input, output and error;
+// files get handles from 5 up, the lowest free one first, in a table of 20
 // handles as the system keeps per process.
 #pragma once
 

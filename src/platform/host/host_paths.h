@@ -39,6 +39,7 @@ std::optional<char> drive_letter(std::string_view full_path);
 // through a folder that does not exist or out of the root; other errors are
 // the host's own. The last component is looked up, not followed.
 HostPath resolve_host_path(const std::string& root, std::string_view full_path);
+
 // Whether the last component of a path is looked up among the entries of its
 // folder, or only named: what is made under the upper-case name needs no more.
 enum class HostLastComponent { looked_up, named };
