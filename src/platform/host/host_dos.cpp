@@ -1,6 +1,7 @@
 #include "platform/host/host_dos.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -19,18 +20,20 @@ namespace {
 constexpr DosHandle kStandardError = 2;
 constexpr std::size_t kLargestTransfer = std::numeric_limits<std::uint16_t>::max();
 
-// 0 when the entry that `full_path` names is, through links that stay on the
-// drive, a regular file; else the errno that says why not.
-int regular_file_at(const std::string& root, std::string_view full_path) {
-  HostPath path = resolve_host_path(root, full_path);
-  if (path.error != 0) {
-    return path.error;
+// 0 when the entry where `path` leads is, through links that stay on the
+// drive, a regular file; else the errno that says why not. The links are
+// followed on a walk of its own, so that `path` still stands where the entry is.
+int regular_file_at(const HostPath& path) {
+  HostFolderWalk walk = path.walk.copy();
+  if (walk.error() != 0) {
+    return walk.error();
   }
   std::string name = path.entry.value_or(path.name);
-  if (const int error = path.walk.follow(name); error != 0) {
+  mode_t type = 0;
+  if (const int error = walk.follow(name, type); error != 0) {
     return error;
   }
-  return is_regular_file(path.walk.folder(), name) ? 0 : ENOENT;
+  return S_ISREG(type) ? 0 : ENOENT;
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ std::uint8_t HostDos::current_drive() {
 
 std::optional<std::uint32_t> HostDos::drive_free_space(std::uint8_t drive) {
   struct statvfs status {};
-  if (drive != kHostDrive || ::statvfs(root_.c_str(), &status) != 0) {
+  if (drive != kHostDrive || ::statvfs(root_.path().c_str(), &status) != 0) {
     return std::nullopt;
   }
   const unsigned long long free_bytes =
@@ -88,9 +91,8 @@ DosResult HostDos::rename(std::string_view old_path, std::string_view new_path) 
     return fail(ENOENT);
   }
   // Only a regular file is renamed, a link to one as the link itself; a
-  // folder, a FIFO or a device is not found. The links are followed on a walk
-  // of its own, so that `from` still stands where the entry is.
-  if (const int error = regular_file_at(root_, old_path); error != 0) {
+  // folder, a FIFO or a device is not found.
+  if (const int error = regular_file_at(from); error != 0) {
     return fail(error);
   }
   const HostPath to = resolve_host_path(root_, new_path);
@@ -110,7 +112,7 @@ DosResult HostDos::rename(std::string_view old_path, std::string_view new_path) 
 }
 
 DosResult HostDos::create(std::string_view path) {
-  HostPath target = resolve_host_path(root_, path);
+  HostPath target = resolve_host_path(root_, path, HostLastComponent::named);
   if (target.error != 0) {
     return fail(target.error);
   }
@@ -139,10 +141,11 @@ DosResult HostDos::open_handle(HostPath& target, std::string name, int flags) {
   if (slot == handles_.end()) {
     return refuse(dos_error::kTooManyOpenFiles);
   }
-  if (const int error = target.walk.follow(name); error != 0) {
+  mode_t type = 0;
+  if (const int error = target.walk.follow(name, type); error != 0) {
     return fail(error);
   }
-  const int fd = open_regular_file(target.walk.folder(), name, flags);
+  const int fd = open_regular_file(target.walk.folder(), name, flags, type);
   if (fd < 0) {
     return fail(-fd);
   }

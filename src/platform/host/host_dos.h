@@ -1,11 +1,12 @@
 // The system on a POSIX host.
 //
 // Drive C: is the only drive and the current one; its root is a host folder
-// (the working directory unless told otherwise) and its current directory is
-// the root. Names are found without regard to letter case, and what the
-// program creates gets upper-case names. Handles 0, 1 and 2 are the process's
-// standard input, output and error; files get handles from 5 up, the lowest
-// free one first, in a table of 20 handles as the system keeps per process.
+// (the working directory unless told otherwise), opened at its first use and
+// kept open, and its current directory is the root. Names are found without
+// regard to letter case, and what the program creates gets upper-case names.
+// Handles 0, 1 and 2 are the process's standard input, output and error;
+// files get handles from 5 up, the lowest free one first, in a table of 20
+// handles as the system keeps per process.
 #pragma once
 
 #include <unistd.h>
@@ -87,7 +88,7 @@ class HostDos final : public Dos {
   DosResult fail(int host_errno, bool character_device = false);
   DosResult refuse(std::uint16_t error);
 
-  std::string root_;
+  HostRootFolder root_;
   HostStandardOutput standard_output_;
   std::array<std::optional<HostHandle>, kHandleTableSize> handles_;
   std::uint16_t extended_error_ = dos_error::kNone;

@@ -1,6 +1,7 @@
 #include "platform/host/host_folder_walk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -41,19 +42,53 @@ struct FreeDeleter {
 
 }  // namespace
 
-HostFolderWalk::HostFolderWalk(const std::string& root) : root_(root) {
-  // The root itself may be reached through links: it is where the drive is.
+int HostRootFolder::open() {
+  if (fd_.get() < 0) {
+    // The root itself may be reached through links: it is where the drive is.
+    const int fd = open_folder(AT_FDCWD, path_.c_str(), 0);
+    if (fd < 0) {
+      return fd;
+    }
+    fd_ = HostFd(fd);
+  }
+  return fd_.get();
+}
+
+HostFolderWalk::HostFolderWalk(std::string root_path, int root_fd)
+    : root_path_(std::move(root_path)), root_fd_(root_fd), error_(root_fd < 0 ? -root_fd : 0) {}
+
+HostFolderWalk::HostFolderWalk(const std::string& root) : root_path_(root) {
   const int fd = open_folder(AT_FDCWD, root.c_str(), 0);
   if (fd < 0) {
     error_ = -fd;
     return;
   }
-  folders_.emplace_back(fd);
+  owned_root_ = HostFd(fd);
+  root_fd_ = fd;
+}
+
+HostFolderWalk::HostFolderWalk(HostRootFolder& root) : HostFolderWalk(root.path(), root.open()) {}
+
+HostFolderWalk HostFolderWalk::copy() const {
+  // The root is shared, not duplicated: the copy lives no longer than this walk.
+  HostFolderWalk walk(root_path_, root_fd_);
+  walk.error_ = error_;
+  walk.links_followed_ = links_followed_;
+  for (const HostFd& entered : below_) {
+    const int fd = ::fcntl(entered.get(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      walk.error_ = errno;
+      break;
+    }
+    walk.below_.emplace_back(fd);
+  }
+  return walk;
 }
 
 int HostFolderWalk::enter(const std::string& name) {
   std::string entry = name;
-  if (const int failed = follow(entry); failed != 0) {
+  mode_t type = 0;
+  if (const int failed = follow(entry, type); failed != 0) {
     return failed;
   }
   if (entry == ".") {
@@ -63,18 +98,29 @@ int HostFolderWalk::enter(const std::string& name) {
   // refuses the open.
   const int fd = open_folder(folder(), entry.c_str(), O_NOFOLLOW);
   if (fd >= 0) {
-    folders_.emplace_back(fd);
+    below_.emplace_back(fd);
     return 0;
   }
   return -fd == ENOENT ? ENOTDIR : -fd;
 }
 
-int HostFolderWalk::follow(std::string& name) {
+int HostFolderWalk::follow(std::string& name, mode_t& type) {
   for (;;) {
+    // One look tells a link from anything else, and the type of what it is.
+    struct stat status {};
+    if (::fstatat(folder(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      type = 0;
+      return errno == ENOENT ? 0 : errno;
+    }
+    type = status.st_mode & S_IFMT;
+    if (!S_ISLNK(status.st_mode)) {
+      return 0;
+    }
     std::string target;
     const int unread = read_link(folder(), name, target);
     if (unread == EINVAL || unread == ENOENT) {
-      return 0;
+      // No longer a link since the look: look again.
+      continue;
     }
     if (unread != 0) {
       return unread;
@@ -86,7 +132,7 @@ int HostFolderWalk::follow(std::string& name) {
       if (!below_root(target)) {
         return kOutsideTheDrive;
       }
-      folders_.resize(1);
+      below_.clear();
     }
     std::string_view rest = target;
     for (std::size_t slash = rest.find('/'); slash != std::string_view::npos;
@@ -111,17 +157,17 @@ int HostFolderWalk::step(std::string_view component) {
     return 0;
   }
   if (component == "..") {
-    if (folders_.size() == 1) {
+    if (below_.empty()) {
       return kOutsideTheDrive;
     }
-    folders_.pop_back();
+    below_.pop_back();
     return 0;
   }
   return enter(std::string(component));
 }
 
 bool HostFolderWalk::below_root(std::string& target) const {
-  const std::unique_ptr<char, FreeDeleter> real(::realpath(root_.c_str(), nullptr));
+  const std::unique_ptr<char, FreeDeleter> real(::realpath(root_path_.c_str(), nullptr));
   if (!real) {
     return false;
   }

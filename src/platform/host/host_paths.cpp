@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 namespace routecut {
 namespace {
@@ -25,56 +24,12 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-struct FolderCloser {
-  void operator()(DIR* folder) const { ::closedir(folder); }
-};
+// The listing is read in blocks of this size: one block holds a folder of a
+// few hundred entries.
+constexpr std::size_t kListingBlock = std::size_t{32} * 1024;
 
-}  // namespace
-
-std::optional<char> drive_letter(std::string_view full_path) {
-  if (full_path.size() < 2 || full_path[1] != ':') {
-    return std::nullopt;
-  }
-  return upper_case(full_path[0]);
-}
-
-HostEntry find_host_entry(int folder, std::string_view component) {
-  // A descriptor of its own, since the listing moves its position.
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return {errno, std::nullopt};
-  }
-  const std::unique_ptr<DIR, FolderCloser> listing(::fdopendir(fd));
-  if (!listing) {
-    const int error = errno;
-    ::close(fd);
-    return {error, std::nullopt};
-  }
-  const std::string wanted = upper_case(component);
-  HostEntry found;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing.get());
-    if (entry == nullptr) {
-      found.error = errno;
-      return found;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || upper_case(name) != wanted) {
-      continue;
-    }
-    if (name == wanted) {
-      found.name = name;
-      return found;
-    }
-    if (!found.name || name < *found.name) {
-      found.name = name;
-    }
-  }
-}
-
-HostPath resolve_host_path(const std::string& root, std::string_view full_path) {
-  HostPath path(root);
+// Follows `full_path` from the root where the walk of `path` stands.
+HostPath resolve(HostPath path, std::string_view full_path, HostLastComponent last) {
   full_path = full_path.substr(0, full_path.find('\0'));
   if (drive_letter(full_path) != kHostDriveLetter || full_path.size() < 3 ||
       !is_separator(full_path[2])) {
@@ -89,6 +44,10 @@ HostPath resolve_host_path(const std::string& root, std::string_view full_path) 
     const std::string_view component = rest.substr(0, end);
     if (component.empty()) {
       path.error = ENOTDIR;
+      break;
+    }
+    if (end == rest.size() && last == HostLastComponent::named) {
+      path.name = upper_case(component);
       break;
     }
     HostEntry entry = find_host_entry(path.walk.folder(), component);
@@ -106,6 +65,56 @@ HostPath resolve_host_path(const std::string& root, std::string_view full_path) 
     }
   }
   return path;
+}
+
+}  // namespace
+
+std::optional<char> drive_letter(std::string_view full_path) {
+  if (full_path.size() < 2 || full_path[1] != ':') {
+    return std::nullopt;
+  }
+  return upper_case(full_path[0]);
+}
+
+HostEntry find_host_entry(int folder, std::string_view component) {
+  if (::lseek(folder, 0, SEEK_SET) < 0) {
+    return {errno, std::nullopt};
+  }
+  const std::string wanted = upper_case(component);
+  HostEntry found;
+  alignas(dirent64) char block[kListingBlock];
+  for (;;) {
+    const ssize_t length = ::getdents64(folder, block, sizeof block);
+    if (length <= 0) {
+      // A folder removed while it is open lists nothing, as its end.
+      found.error = length < 0 && errno != ENOENT ? errno : 0;
+      return found;
+    }
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == ".." || upper_case(name) != wanted) {
+        continue;
+      }
+      if (name == wanted) {
+        found.name = name;
+        return found;
+      }
+      if (!found.name || name < *found.name) {
+        found.name = name;
+      }
+    }
+  }
+}
+
+HostPath resolve_host_path(const std::string& root, std::string_view full_path) {
+  return resolve(HostPath(root), full_path, HostLastComponent::looked_up);
+}
+
+HostPath resolve_host_path(HostRootFolder& root, std::string_view full_path,
+                           HostLastComponent last) {
+  return resolve(HostPath(root), full_path, last);
 }
 
 }  // namespace routecut

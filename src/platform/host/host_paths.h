@@ -22,6 +22,7 @@ inline constexpr char kHostDriveLetter = static_cast<char>('A' + kHostDrive);
 // Where a full path leads on the host.
 struct HostPath {
   explicit HostPath(const std::string& root) : walk(root), error(walk.error()) {}
+  explicit HostPath(HostRootFolder& root) : walk(root), error(walk.error()) {}
 
   HostFolderWalk walk;  // stands in the host folder that holds the last component
   int error = 0;        // errno when the path cannot be followed; the rest is then empty
@@ -39,6 +40,15 @@ std::optional<char> drive_letter(std::string_view full_path);
 // the host's own. The last component is looked up, not followed.
 HostPath resolve_host_path(const std::string& root, std::string_view full_path);
 
+// Whether the last component of a path is looked up among the entries of its
+// folder, or only named: what is made under the upper-case name needs no more.
+enum class HostLastComponent { looked_up, named };
+
+// The same from the root folder `root`, kept open; with `last` named, the
+// entry is left empty.
+HostPath resolve_host_path(HostRootFolder& root, std::string_view full_path,
+                           HostLastComponent last = HostLastComponent::looked_up);
+
 struct HostEntry {
   int error = 0;  // errno when the folder cannot be read
   std::optional<std::string> name;
@@ -48,7 +58,9 @@ struct HostEntry {
 // `component`. When the host holds several that differ only in case, the one
 // whose name is exactly the upper-case component wins, else the first in byte
 // order, so the choice never depends on the order the host lists them in.
-// "." and ".." match nothing: a path never climbs above its root.
+// "." and ".." match nothing: a path never climbs above its root. The folder
+// is listed from its start through `folder` itself, whose listing position
+// it leaves anywhere.
 HostEntry find_host_entry(int folder, std::string_view component);
 
 }  // namespace routecut

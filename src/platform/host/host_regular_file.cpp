@@ -6,16 +6,8 @@
 
 namespace routecut {
 
-bool is_regular_file(int folder, const std::string& name) {
-  struct stat status {};
-  return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(status.st_mode);
-}
-
-int open_regular_file(int folder, const std::string& name, int flags) {
-  struct stat status {};
-  if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISREG(status.st_mode)) {
+int open_regular_file(int folder, const std::string& name, int flags, mode_t type) {
+  if (type != 0 && !S_ISREG(type)) {
     return -kNotARegularFile;
   }
   int fd = -1;
@@ -31,15 +23,17 @@ int open_regular_file(int folder, const std::string& name, int flags) {
     ::close(fd);
     return -error;
   };
+  struct stat status {};
   if (::fstat(fd, &status) != 0) {
     return refused(errno);
   }
   if (!S_ISREG(status.st_mode)) {
     return refused(kNotARegularFile);
   }
-  // Reads and writes of the file wait as usual.
-  const int status_flags = ::fcntl(fd, F_GETFL);
-  if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  // Reads and writes of the file wait as usual. F_SETFL sets the status
+  // flags among those it is given and ignores the others, so the open's own
+  // flags without O_NONBLOCK are what the file had before it.
+  if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return refused(errno);
   }
   return fd;

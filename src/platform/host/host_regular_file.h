@@ -2,6 +2,8 @@
 // socket or device in their place is refused without waiting on it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <string>
 
@@ -11,14 +13,12 @@ namespace routecut {
 // system refuses to open a folder, with access denied.
 inline constexpr int kNotARegularFile = EACCES;
 
-// Whether `name` of the folder open as `folder` is a regular file; a link is
-// not looked through.
-bool is_regular_file(int folder, const std::string& name);
-
 // Opens `name` of the folder open as `folder` with the open flags `flags`,
-// not following a link. Returns the descriptor, or the errno negated:
-// kNotARegularFile for anything but a regular file, found before the open or,
-// should it be put there meanwhile, by the open that cannot block.
-int open_regular_file(int folder, const std::string& name, int flags);
+// not following a link. `type` is the file type bits (S_IFMT) that a look at
+// the entry found, 0 when it was not there. Returns the descriptor, or the
+// errno negated: kNotARegularFile for anything but a regular file, found by
+// the look before the open or, should it be put there meanwhile, by the open
+// that cannot block.
+int open_regular_file(int folder, const std::string& name, int flags, mode_t type);
 
 }  // namespace routecut
