@@ -189,30 +189,38 @@ void finish_item(Dos& dos, ChannelRecord& record) {
   }
 }
 
-// The length of the value of an unquoted item that begins with the byte just
-// delivered and ends, at a comma or a carriage return, in the bytes the buffer
-// still holds, whose value is then its bytes in the buffer from that byte on;
-// the item is stepped past as the scan steps past it. The carriage return's
-// line end must be held too, so that nothing is read meanwhile. Gives 0, and
-// steps past nothing, for any other item, which the scan reads by the general
-// rule: one that begins or holds a byte with a meaning to the scan (a double
-// quote the caller has ruled out), or that would not fit in the work area,
-// where the scan would gather it through string values of its own.
-std::size_t plain_item_in_buffer(ChannelRecord& record, int byte) {
+// How many bytes, from the one just delivered on, the buffer holds before the
+// first one with a meaning to the unquoted scan: 0 when that is the first, or
+// when it is a blank (which the value's end blanks must not reach).
+std::size_t ordinary_run(const ChannelRecord& record, int byte) {
   if (byte <= kBlank || byte == kComma) return 0;
+  const std::uint8_t* const next = record.buffer.data() + record.read_position;
+  return 1 + length_before(next, record.bytes_held - record.read_position,
+                           [](auto b) { return (b < kBlank) | (b == kComma); });
+}
+
+// The length of the value of an unquoted item that begins with an ordinary
+// run of `run` bytes from the byte just delivered on and ends there, at a
+// comma or a carriage return, in the bytes the buffer still holds; its value
+// is then its bytes in the buffer from that byte on, and the item is stepped
+// past as the scan steps past it. The carriage return's line end must be held
+// too, so that nothing is read meanwhile. Gives 0, and steps past nothing, for
+// any other item, which the scan reads by the general rule: one that holds a
+// byte with a meaning to the scan, or that would not fit in the work area,
+// where the scan would gather it through string values of its own.
+std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
   const std::size_t start = record.read_position - 1u;
   const std::uint8_t* const bytes = record.buffer.data() + start;
   const std::size_t held = record.bytes_held - start;
-  std::size_t length =
-      1 + length_before(bytes + 1, held - 1, [](auto b) { return (b < kBlank) | (b == kComma); });
-  if (length > kWorkAreaSize || length + 2 > held) return 0;
-  const std::uint8_t stop = bytes[length];
+  if (run == 0 || run > kWorkAreaSize || run + 2 > held) return 0;
+  const std::uint8_t stop = bytes[run];
   if (stop != kComma && stop != kCarriageReturn) return 0;
-  std::size_t past = length + 1;
+  std::size_t past = run + 1;
   if (stop == kCarriageReturn && bytes[past] == kLineFeed) ++past;
   record.read_position = static_cast<std::uint16_t>(start + past);
   // It begins with no blank, tab or double quote, so the general rule leaves
   // it whole but for its end blanks; its first byte ends their search.
+  std::size_t length = run;
   while (bytes[length - 1] == kBlank) --length;
   return length;
 }
@@ -259,12 +267,20 @@ StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
     finish_item(dos, record);
     return raw.value();
   }
-  const std::uint8_t* const item = record.buffer.data() + record.read_position - 1;
-  if (const std::size_t length = plain_item_in_buffer(record, byte)) {
+  const std::size_t start = record.read_position - 1u;
+  const std::uint8_t* const item = record.buffer.data() + start;
+  const std::size_t run = ordinary_run(record, byte);
+  if (const std::size_t length = plain_item_in_buffer(record, run)) {
     return {store, {reinterpret_cast<const char*>(item), length}};
   }
   RawText raw(store);
-  switch (scan_unquoted(dos, record, raw, byte)) {
+  if (run > 0) {
+    // The run is stored as the scan would store it, without being looked at again.
+    raw.add_run(item, run);
+    record.read_position = static_cast<std::uint16_t>(start + run);
+    byte = next_byte(dos, record);
+  }
+  switch (byte == kEndOfData ? ScanEnd::end_of_data : scan_unquoted(dos, record, raw, byte)) {
     case ScanEnd::comma:
       break;
     case ScanEnd::carriage_return:
