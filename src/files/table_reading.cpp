@@ -225,6 +225,43 @@ std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
   return length;
 }
 
+// The item that opens with the double quote just delivered. Like the general
+// rule for unquoted items below, it is kept out of its callers' loop, whose
+// common items need none of it.
+[[gnu::noinline]] StringValue quoted_item(Dos& dos, StringStore& store, ChannelRecord& record) {
+  // The opening quote is part of the raw text; the value is cut from it.
+  RawText raw(store);
+  raw.add(kDoubleQuote);
+  scan_quoted(dos, record, raw);
+  finish_item(dos, record);
+  return raw.value();
+}
+
+// The unquoted item that begins with the byte just delivered, by the general
+// rule; the first `run` bytes from that byte on are ordinary ones.
+[[gnu::noinline]] StringValue unquoted_item(Dos& dos, StringStore& store, ChannelRecord& record,
+                                            int byte, std::size_t run) {
+  RawText raw(store);
+  if (run > 0) {
+    // The run is stored as the scan would store it, without being looked at again.
+    const std::size_t start = record.read_position - 1u;
+    raw.add_run(record.buffer.data() + start, run);
+    record.read_position = static_cast<std::uint16_t>(start + run);
+    byte = next_byte(dos, record);
+  }
+  switch (byte == kEndOfData ? ScanEnd::end_of_data : scan_unquoted(dos, record, raw, byte)) {
+    case ScanEnd::comma:
+      break;
+    case ScanEnd::carriage_return:
+      finish_line(dos, record);
+      break;
+    case ScanEnd::end_of_data:
+      finish_item(dos, record);
+      break;
+  }
+  return raw.unquoted_value();
+}
+
 }  // namespace
 
 void read_block(Dos& dos, ChannelRecord& record) {
@@ -259,38 +296,13 @@ StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
   }
   if (byte == kEndOfData) raise_error(error::kInputPastEndOfFile);
 
-  if (byte == kDoubleQuote) {
-    // The opening quote is part of the raw text; the value is cut from it.
-    RawText raw(store);
-    raw.add(byte);
-    scan_quoted(dos, record, raw);
-    finish_item(dos, record);
-    return raw.value();
-  }
-  const std::size_t start = record.read_position - 1u;
-  const std::uint8_t* const item = record.buffer.data() + start;
+  if (byte == kDoubleQuote) return quoted_item(dos, store, record);
+  const std::uint8_t* const item = record.buffer.data() + record.read_position - 1;
   const std::size_t run = ordinary_run(record, byte);
   if (const std::size_t length = plain_item_in_buffer(record, run)) {
     return {store, {reinterpret_cast<const char*>(item), length}};
   }
-  RawText raw(store);
-  if (run > 0) {
-    // The run is stored as the scan would store it, without being looked at again.
-    raw.add_run(item, run);
-    record.read_position = static_cast<std::uint16_t>(start + run);
-    byte = next_byte(dos, record);
-  }
-  switch (byte == kEndOfData ? ScanEnd::end_of_data : scan_unquoted(dos, record, raw, byte)) {
-    case ScanEnd::comma:
-      break;
-    case ScanEnd::carriage_return:
-      finish_line(dos, record);
-      break;
-    case ScanEnd::end_of_data:
-      finish_item(dos, record);
-      break;
-  }
-  return raw.unquoted_value();
+  return unquoted_item(dos, store, record, byte, run);
 }
 
 }  // namespace routecut
