@@ -264,7 +264,9 @@ std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
 
 }  // namespace
 
-void read_block(Dos& dos, ChannelRecord& record) {
+// Needed once every few items, when a block is used up: kept out of the
+// loops that call next_byte, which would carry its code for every byte.
+[[gnu::noinline]] void read_block(Dos& dos, ChannelRecord& record) {
   const DosResult read =
       dos.read(record.handle, std::span(record.buffer).first(record.buffer_size));
   if (read.failed()) {
