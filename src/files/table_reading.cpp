@@ -27,17 +27,6 @@ constexpr std::uint8_t kComma = 0x2C;
 constexpr std::size_t kWorkAreaSize = 255;
 constexpr auto kLongestValue = static_cast<std::size_t>(kMaxStringLength);
 
-// The value of a raw text that the unquoted scan gathered, which lies outside
-// the store: mostly its own bytes less the end blanks, taken without the
-// general rule.
-StringValue unquoted_value(StringStore& store, std::string_view raw) {
-  if (const std::optional<std::size_t> length = plain_value_length(raw)) {
-    return {store, raw.substr(0, *length)};
-  }
-  const ItemValue item = extract_value(raw);
-  return {store, raw.substr(item.start, item.length)};
-}
-
 // The raw text of one item. It is gathered in a fixed work area; each time the
 // area is full its bytes go into a string value and the area starts again.
 class RawText {
@@ -61,10 +50,17 @@ class RawText {
     }
   }
 
-  // The value of a raw text that the unquoted scan gathered.
+  // The value of a raw text that the unquoted scan gathered: while it lies in
+  // the work area, mostly its own bytes less the end blanks, taken without the
+  // general rule.
   StringValue unquoted_value() {
     if (gathered_) return value();
-    return routecut::unquoted_value(store_, text());
+    const std::string_view raw = text();
+    if (const std::optional<std::size_t> length = plain_value_length(raw)) {
+      return {store_, raw.substr(0, *length)};
+    }
+    const ItemValue item = extract_value(raw);
+    return {store_, raw.substr(item.start, item.length)};
   }
 
   // The item's value as a new string value.
@@ -193,34 +189,84 @@ void finish_item(Dos& dos, ChannelRecord& record) {
   }
 }
 
-// The value of an unquoted item that begins with the byte just delivered and
-// ends, at a comma or a carriage return, in the bytes the buffer still holds,
-// made from the buffer's bytes in place; the item is stepped past as the scan
-// steps past it. The carriage return's line end must be held too, so that
-// nothing is read meanwhile. Gives nothing, and steps past nothing, for any
-// other item, which the scan reads by the general rule: one that begins or
-// holds a byte with a meaning to the scan, or that would not fit in the work
-// area, where the scan would gather it through string values of its own.
-std::optional<StringValue> unquoted_value_in_buffer(StringStore& store, ChannelRecord& record,
-                                                    int byte) {
-  if (byte <= kBlank || byte == kComma) return std::nullopt;
+// How many bytes, from the one just delivered on, the buffer holds before the
+// first one with a meaning to the unquoted scan: 0 when that is the first, or
+// when it is a blank (which the value's end blanks must not reach).
+std::size_t ordinary_run(const ChannelRecord& record, int byte) {
+  if (byte <= kBlank || byte == kComma) return 0;
+  const std::uint8_t* const next = record.buffer.data() + record.read_position;
+  return 1 + length_before(next, record.bytes_held - record.read_position,
+                           [](auto b) { return (b < kBlank) | (b == kComma); });
+}
+
+// The length of the value of an unquoted item that begins with an ordinary
+// run of `run` bytes from the byte just delivered on and ends there, at a
+// comma or a carriage return, in the bytes the buffer still holds; its value
+// is then its bytes in the buffer from that byte on, and the item is stepped
+// past as the scan steps past it. The carriage return's line end must be held
+// too, so that nothing is read meanwhile. Gives 0, and steps past nothing, for
+// any other item, which the scan reads by the general rule: one that holds a
+// byte with a meaning to the scan, or that would not fit in the work area,
+// where the scan would gather it through string values of its own.
+std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
   const std::size_t start = record.read_position - 1u;
   const std::uint8_t* const bytes = record.buffer.data() + start;
   const std::size_t held = record.bytes_held - start;
-  const std::size_t length =
-      1 + length_before(bytes + 1, held - 1, [](auto b) { return (b < kBlank) | (b == kComma); });
-  if (length > kWorkAreaSize || length + 2 > held) return std::nullopt;
-  const std::uint8_t stop = bytes[length];
-  if (stop != kComma && stop != kCarriageReturn) return std::nullopt;
-  std::size_t past = length + 1;
+  if (run == 0 || run > kWorkAreaSize || run + 2 > held) return 0;
+  const std::uint8_t stop = bytes[run];
+  if (stop != kComma && stop != kCarriageReturn) return 0;
+  std::size_t past = run + 1;
   if (stop == kCarriageReturn && bytes[past] == kLineFeed) ++past;
   record.read_position = static_cast<std::uint16_t>(start + past);
-  return unquoted_value(store, {reinterpret_cast<const char*>(bytes), length});
+  // It begins with no blank, tab or double quote, so the general rule leaves
+  // it whole but for its end blanks; its first byte ends their search.
+  std::size_t length = run;
+  while (bytes[length - 1] == kBlank) --length;
+  return length;
+}
+
+// The item that opens with the double quote just delivered. Like the general
+// rule for unquoted items below, it is kept out of its callers' loop, whose
+// common items need none of it.
+[[gnu::noinline]] StringValue quoted_item(Dos& dos, StringStore& store, ChannelRecord& record) {
+  // The opening quote is part of the raw text; the value is cut from it.
+  RawText raw(store);
+  raw.add(kDoubleQuote);
+  scan_quoted(dos, record, raw);
+  finish_item(dos, record);
+  return raw.value();
+}
+
+// The unquoted item that begins with the byte just delivered, by the general
+// rule; the first `run` bytes from that byte on are ordinary ones.
+[[gnu::noinline]] StringValue unquoted_item(Dos& dos, StringStore& store, ChannelRecord& record,
+                                            int byte, std::size_t run) {
+  RawText raw(store);
+  if (run > 0) {
+    // The run is stored as the scan would store it, without being looked at again.
+    const std::size_t start = record.read_position - 1u;
+    raw.add_run(record.buffer.data() + start, run);
+    record.read_position = static_cast<std::uint16_t>(start + run);
+    byte = next_byte(dos, record);
+  }
+  switch (byte == kEndOfData ? ScanEnd::end_of_data : scan_unquoted(dos, record, raw, byte)) {
+    case ScanEnd::comma:
+      break;
+    case ScanEnd::carriage_return:
+      finish_line(dos, record);
+      break;
+    case ScanEnd::end_of_data:
+      finish_item(dos, record);
+      break;
+  }
+  return raw.unquoted_value();
 }
 
 }  // namespace
 
-void read_block(Dos& dos, ChannelRecord& record) {
+// Needed once every few items, when a block is used up: kept out of the
+// loops that call next_byte, which would carry its code for every byte.
+[[gnu::noinline]] void read_block(Dos& dos, ChannelRecord& record) {
   const DosResult read =
       dos.read(record.handle, std::span(record.buffer).first(record.buffer_size));
   if (read.failed()) {
@@ -252,29 +298,13 @@ StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
   }
   if (byte == kEndOfData) raise_error(error::kInputPastEndOfFile);
 
-  if (byte == kDoubleQuote) {
-    // The opening quote is part of the raw text; the value is cut from it.
-    RawText raw(store);
-    raw.add(byte);
-    scan_quoted(dos, record, raw);
-    finish_item(dos, record);
-    return raw.value();
+  if (byte == kDoubleQuote) return quoted_item(dos, store, record);
+  const std::uint8_t* const item = record.buffer.data() + record.read_position - 1;
+  const std::size_t run = ordinary_run(record, byte);
+  if (const std::size_t length = plain_item_in_buffer(record, run)) {
+    return {store, {reinterpret_cast<const char*>(item), length}};
   }
-  if (std::optional<StringValue> value = unquoted_value_in_buffer(store, record, byte)) {
-    return std::move(*value);
-  }
-  RawText raw(store);
-  switch (scan_unquoted(dos, record, raw, byte)) {
-    case ScanEnd::comma:
-      break;
-    case ScanEnd::carriage_return:
-      finish_line(dos, record);
-      break;
-    case ScanEnd::end_of_data:
-      finish_item(dos, record);
-      break;
-  }
-  return raw.unquoted_value();
+  return unquoted_item(dos, store, record, byte, run);
 }
 
 }  // namespace routecut

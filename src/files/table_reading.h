@@ -21,10 +21,12 @@ void read_block(Dos& dos, ChannelRecord& record);
 
 // The next byte of an input channel, or kEndOfData at the physical end of the
 // file or at a Ctrl-Z (which stays unread; on a character device it is an
-// ordinary byte). Once the end is seen, the system is never asked again.
+// ordinary byte). Once the end is seen, the system is never asked again; the
+// buffer is then used up or its next byte is that Ctrl-Z, which is never
+// delivered, so a byte waiting in the buffer needs only one test.
 inline int next_byte(Dos& dos, ChannelRecord& record) {
-  if (!record.data_left) return kEndOfData;
   if (record.read_position == record.bytes_held) {
+    if (!record.data_left) return kEndOfData;
     read_block(dos, record);
     if (!record.data_left) return kEndOfData;
   }

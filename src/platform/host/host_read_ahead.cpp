@@ -8,6 +8,12 @@
 namespace routecut {
 
 HostIo HostReadAhead::read(int fd, std::span<std::uint8_t> buffer) {
+  // Mostly the block holds the whole request: one copy, no refill to decide.
+  if (buffer.size() <= held_ - next_) {
+    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(next_), buffer.size(), buffer.begin());
+    next_ += buffer.size();
+    return {buffer.size(), 0};
+  }
   HostIo delivered;
   while (delivered.count < buffer.size()) {
     if (next_ == held_) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,53 @@ TEST_F(HostReadAheadTest, ABigFileComesWholeAndInOrderAcrossBlocksReadAhead) {
   std::string rest;
   read_all(rest, big.size());
   EXPECT_EQ(first + rest, big);
+}
+
+// Requests of random sizes, from none to more than a block read ahead, with
+// the file given back now and then and read again from its start at its end:
+// each delivers what a read made directly on the file delivers, whether the
+// block holds the whole request or the request runs past the block.
+TEST(HostReadAheadShortcutTest, ReadsOfEverySizeDeliverWhatDirectReadsDeliver) {
+  std::mt19937 random(4211);
+  std::string contents(3 * kReadAheadBytes + 777, '\0');
+  std::generate(contents.begin(), contents.end(),
+                [&random] { return static_cast<char>(random()); });
+  HostTemporaryFolder folder;
+  folder.write_file("F", contents);
+  const HostFd ahead(::open(folder.at("F").c_str(), O_RDONLY | O_CLOEXEC));
+  const HostFd direct(::open(folder.at("F").c_str(), O_RDONLY | O_CLOEXEC));
+  HostReadAhead reader;
+  const auto request_size = [&random]() -> std::size_t {
+    switch (random() % 4) {
+      case 0:
+        return 512;
+      case 1:
+        return random() % 16;
+      case 2:
+        return kReadAheadBytes - 8 + random() % 16;
+      default:
+        return random() % 2000;
+    }
+  };
+  for (int turn = 0; turn < 2000; ++turn) {
+    const std::size_t size = request_size();
+    std::vector<std::uint8_t> delivered(size);
+    std::vector<std::uint8_t> expected(size);
+    const HostIo io = reader.read(ahead.get(), delivered);
+    const ssize_t count = ::read(direct.get(), expected.data(), size);
+    ASSERT_EQ(io.error, 0) << "turn " << turn;
+    ASSERT_EQ(static_cast<ssize_t>(io.count), count) << "turn " << turn;
+    ASSERT_TRUE(std::equal(delivered.begin(), delivered.begin() + count, expected.begin()))
+        << "turn " << turn;
+    if (random() % 40 == 0 || (count == 0 && size > 0)) {
+      ASSERT_EQ(reader.give_back(ahead.get()), 0);
+      ASSERT_EQ(::lseek(ahead.get(), 0, SEEK_CUR), ::lseek(direct.get(), 0, SEEK_CUR));
+      if (count == 0) {
+        ASSERT_EQ(::lseek(ahead.get(), 0, SEEK_SET), 0);
+        ASSERT_EQ(::lseek(direct.get(), 0, SEEK_SET), 0);
+      }
+    }
+  }
 }
 
 }  // namespace
