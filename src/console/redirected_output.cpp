@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "strings/byte_runs.h"
+#include "strings/short_copy.h"
 
 namespace routecut {
 namespace {
@@ -60,22 +61,32 @@ void RedirectedOutput::new_line() {
 
 void RedirectedOutput::write_line(std::string_view text) {
   // Only a carriage return or a line feed would change the bytes; the column
-  // is 1 after the line end whatever the text held. The copy of a short text
-  // is searched for them, in whole blocks: the line area has room for the last.
+  // is 1 after the line end whatever the text held. A short text is searched
+  // for them as it is copied into the line area; a longer one that fits is
+  // searched there in whole blocks, for the line area has room for the last.
+  const auto is_line_end = [](auto byte) { return (byte == '\r') | (byte == '\n'); };
   const std::size_t size = text.size();
-  if (size + kLineEnd.size() <= line_.size()) {
-    std::memcpy(line_.data(), text.data(), size);
-    if (length_before_in_blocks(line_.data(), size, [](auto byte) {
-          return (byte == '\r') | (byte == '\n');
-        }) == size) {
-      std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
-      write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
-      column_ = 1;
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (size <= kLongestShortCopy) {
+    if (!copy_short_finding(line_.data(), bytes, size, is_line_end)) {
+      write_line_area(size);
+      return;
+    }
+  } else if (size + kLineEnd.size() <= line_.size()) {
+    std::memcpy(line_.data(), bytes, size);
+    if (length_before_in_blocks(line_.data(), size, is_line_end) == size) {
+      write_line_area(size);
       return;
     }
   }
   write(text);
   new_line();
+}
+
+void RedirectedOutput::write_line_area(std::size_t size) {
+  std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
+  write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
+  column_ = 1;
 }
 
 void RedirectedOutput::write_bytes(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class RedirectedOutput {
   [[nodiscard]] int used_columns() const { return column_ - 1; }
 
  private:
+  // Writes the first `size` bytes of the line area and a line end in one write.
+  void write_line_area(std::size_t size);
   void write_bytes(std::string_view bytes);
 
   Dos& dos_;

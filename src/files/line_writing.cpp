@@ -7,6 +7,7 @@
 
 #include "errors/run_time_error.h"
 #include "files/channel_flush.h"
+#include "strings/short_copy.h"
 
 namespace routecut {
 namespace {
@@ -42,7 +43,7 @@ void write_line(Dos& dos, ChannelTable& table, std::int16_t channel, std::string
   if (bytes.size() + kLineEnd.size() <= room) {
     // The whole line fits behind what the buffer holds: nothing to flush.
     std::uint8_t* const at = record.buffer.data() + record.write_position;
-    std::memcpy(at, bytes.data(), bytes.size());
+    copy_short(at, bytes.data(), bytes.size());
     std::memcpy(at + bytes.size(), kLineEnd.data(), kLineEnd.size());
     record.write_position =
         static_cast<std::uint16_t>(record.write_position + bytes.size() + kLineEnd.size());

@@ -9,9 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
+
+#include "strings/short_copy.h"
 
 namespace routecut {
 
@@ -31,7 +32,7 @@ class HostStandardOutput {
       put_past_buffer(bytes);
       return;
     }
-    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
+    copy_short(buffer_.data() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
   void flush();
