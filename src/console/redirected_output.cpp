@@ -62,13 +62,21 @@ void RedirectedOutput::new_line() {
 void RedirectedOutput::write_line(std::string_view text) {
   // Only a carriage return or a line feed would change the bytes; the column
   // is 1 after the line end whatever the text held. A short text is searched
-  // for them as it is copied into the line area; a longer one that fits is
-  // searched there in whole blocks, for the line area has room for the last.
+  // for them in place and given with the line end for the system to join; a
+  // longer one that fits is searched in the line area in whole blocks, for
+  // the line area has room for the last.
   const auto is_line_end = [](auto byte) { return (byte == '\r') | (byte == '\n'); };
   const std::size_t size = text.size();
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (size <= kLongestShortCopy) {
-    if (!copy_short_finding(line_.data(), bytes, size, is_line_end)) {
+    if (!short_run_marked(bytes, size, is_line_end)) {
+      if (dos_.write_joined_to_standard_output(
+              {bytes, size},
+              {reinterpret_cast<const std::uint8_t*>(kLineEnd.data()), kLineEnd.size()})) {
+        column_ = 1;
+        return;
+      }
+      copy_short(line_.data(), bytes, size);
       write_line_area(size);
       return;
     }

@@ -22,7 +22,8 @@ std::string random_text(std::mt19937& random, std::size_t length) {
 }
 
 // The short ways of write_line, for a line without line ends of up to 32 bytes
-// and for one that fits in the line area, give what the general rule gives:
+// (joined with its line end by the system or in the line area) and for one
+// that fits in the line area, give what the general rule gives:
 // the text as write shows it, then a line end. Lines of every length around
 // the limits, some with a CR or an LF, after text that leaves the column
 // anywhere.
@@ -34,6 +35,7 @@ TEST(RedirectedOutputTest, WriteLineGivesTheBytesAndColumnOfWriteThenNewLine) {
     std::string text = random_text(random, length);
     if (length > 0 && random() % 4 == 0) text[random() % length] = random() % 2 == 0 ? '\r' : '\n';
     RecordingDos shortened;
+    shortened.joins_writes = round % 2 == 0;
     RedirectedOutput short_way(shortened);
     short_way.write(before);
     short_way.write_line(text);

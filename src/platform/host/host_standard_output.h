@@ -35,6 +35,15 @@ class HostStandardOutput {
     copy_short(buffer_.data() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
+  // put of `first` and then of `second`, when the buffer holds bytes back
+  // and has room for both; false, with nothing put, when it has not.
+  bool put_joined(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+    if (immediate_ || held_ + first.size() + second.size() > capacity_) return false;
+    copy_short(buffer_.data() + held_, first.data(), first.size());
+    copy_short(buffer_.data() + held_ + first.size(), second.data(), second.size());
+    held_ += first.size() + second.size();
+    return true;
+  }
   void flush();
 
  private:
