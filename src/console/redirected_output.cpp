@@ -59,42 +59,20 @@ void RedirectedOutput::new_line() {
   column_ = 1;
 }
 
-void RedirectedOutput::write_line(std::string_view text) {
-  // Only a carriage return or a line feed would change the bytes; the column
-  // is 1 after the line end whatever the text held. A short text is searched
-  // for them in place and given with the line end for the system to join; a
-  // longer one that fits is searched in the line area in whole blocks, for
-  // the line area has room for the last.
-  const auto is_line_end = [](auto byte) { return (byte == '\r') | (byte == '\n'); };
+void RedirectedOutput::write_line_apart(std::string_view text, bool plain) {
+  // The line area has room for the last whole block of a search past the text.
   const std::size_t size = text.size();
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (size <= kLongestShortCopy) {
-    if (!short_run_marked(bytes, size, is_line_end)) {
-      if (dos_.write_joined_to_standard_output(
-              {bytes, size},
-              {reinterpret_cast<const std::uint8_t*>(kLineEnd.data()), kLineEnd.size()})) {
-        column_ = 1;
-        return;
-      }
-      copy_short(line_.data(), bytes, size);
-      write_line_area(size);
-      return;
-    }
-  } else if (size + kLineEnd.size() <= line_.size()) {
-    std::memcpy(line_.data(), bytes, size);
-    if (length_before_in_blocks(line_.data(), size, is_line_end) == size) {
-      write_line_area(size);
+  if (size + kLineEnd.size() <= line_.size()) {
+    copy_short(line_.data(), reinterpret_cast<const std::uint8_t*>(text.data()), size);
+    if (plain || length_before_in_blocks(line_.data(), size, kIsLineEnd) == size) {
+      std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
+      write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
+      column_ = 1;
       return;
     }
   }
   write(text);
   new_line();
-}
-
-void RedirectedOutput::write_line_area(std::size_t size) {
-  std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
-  write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
-  column_ = 1;
 }
 
 void RedirectedOutput::write_bytes(std::string_view bytes) {
