@@ -26,7 +26,7 @@ void Console::console_new_line() {
   }
 }
 
-void Console::show_line(std::string_view text) {
+void Console::show_line_after_room_test(std::string_view text) {
   const bool on_screen = !output_redirected_ && screen_;
   const int used = on_screen ? screen_->used_columns() : redirected_.used_columns();
   const int width = on_screen ? screen_->width() : RedirectedOutput::kWidth;

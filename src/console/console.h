@@ -33,7 +33,15 @@ class Console {
   void console_new_line();
   // Shows the text on a row of its own when it does not fit on the current
   // one, then ends the line.
-  void show_line(std::string_view text);
+  void show_line(std::string_view text) {
+    // Standard output redirected at the start of a line, as for every item:
+    // there is no room to test.
+    if (output_redirected_ && redirected_.used_columns() == 0) [[likely]] {
+      redirected_.write_line(text);
+      return;
+    }
+    show_line_after_room_test(text);
+  }
 
   // Writes the text where console_write sends it, less the screen: to
   // standard output when it is redirected, and to the printer when the echo
@@ -47,6 +55,9 @@ class Console {
   void flush();
 
  private:
+  // show_line, testing the room on the current row first.
+  void show_line_after_room_test(std::string_view text);
+
   bool output_redirected_;
   std::optional<Screen> screen_;
   PrinterEcho printer_echo_;

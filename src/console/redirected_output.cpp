@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "strings/byte_runs.h"
+#include "strings/short_copy.h"
 
 namespace routecut {
 namespace {
@@ -58,16 +59,12 @@ void RedirectedOutput::new_line() {
   column_ = 1;
 }
 
-void RedirectedOutput::write_line(std::string_view text) {
-  // Only a carriage return or a line feed would change the bytes; the column
-  // is 1 after the line end whatever the text held. The copy of a short text
-  // is searched for them, in whole blocks: the line area has room for the last.
+void RedirectedOutput::write_line_apart(std::string_view text, bool plain) {
+  // The line area has room for the last whole block of a search past the text.
   const std::size_t size = text.size();
   if (size + kLineEnd.size() <= line_.size()) {
-    std::memcpy(line_.data(), text.data(), size);
-    if (length_before_in_blocks(line_.data(), size, [](auto byte) {
-          return (byte == '\r') | (byte == '\n');
-        }) == size) {
+    copy_short(line_.data(), reinterpret_cast<const std::uint8_t*>(text.data()), size);
+    if (plain || length_before_in_blocks(line_.data(), size, kIsLineEnd) == size) {
       std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
       write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
       column_ = 1;

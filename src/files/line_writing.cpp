@@ -7,6 +7,7 @@
 
 #include "errors/run_time_error.h"
 #include "files/channel_flush.h"
+#include "strings/short_copy.h"
 
 namespace routecut {
 namespace {
@@ -38,14 +39,14 @@ void append(Dos& dos, ChannelTable& table, ChannelRecord& record,
 void write_line(Dos& dos, ChannelTable& table, std::int16_t channel, std::string_view text) {
   ChannelRecord& record = open_channel(table, channel, ChannelMode::output, error::kBadFileMode);
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  const std::size_t room = record.buffer_size - record.write_position;
-  if (bytes.size() + kLineEnd.size() <= room) {
+  // The position is read once: the text's bytes could otherwise alias it.
+  const std::size_t position = record.write_position;
+  if (bytes.size() + kLineEnd.size() <= record.buffer_size - position) {
     // The whole line fits behind what the buffer holds: nothing to flush.
-    std::uint8_t* const at = record.buffer.data() + record.write_position;
-    std::memcpy(at, bytes.data(), bytes.size());
+    std::uint8_t* const at = record.buffer.data() + position;
+    copy_short(at, bytes.data(), bytes.size());
     std::memcpy(at + bytes.size(), kLineEnd.data(), kLineEnd.size());
-    record.write_position =
-        static_cast<std::uint16_t>(record.write_position + bytes.size() + kLineEnd.size());
+    record.write_position = static_cast<std::uint16_t>(position + bytes.size() + kLineEnd.size());
   } else {
     append(dos, table, record, bytes);
     append(dos, table, record, kLineEnd);

@@ -136,6 +136,14 @@ class Dos {
 
   // Function 06h with a byte below 0FFh: written to standard output, untested.
   virtual void direct_console_output(std::uint8_t byte) = 0;
+  // Function 40h on standard output with the bytes of `first` and then of
+  // `second` joined into one write, where the system can join them as it
+  // takes them; false, with nothing written, where it cannot, and the caller
+  // joins them itself. The outcome is not told: it is that of the write.
+  virtual bool write_joined_to_standard_output(std::span<const std::uint8_t> /*first*/,
+                                               std::span<const std::uint8_t> /*second*/) {
+    return false;
+  }
   // Standard output that the system holds back reaches its destination;
   // called before the process ends. A system that writes every byte at once
   // has nothing to do.

@@ -65,6 +65,11 @@ class HostDos final : public Dos {
   void reset_disk() override {}
   void direct_console_output(std::uint8_t byte) override;
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
+  // Joined in standard output's buffer, when it holds its bytes back and has room for both.
+  bool write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                       std::span<const std::uint8_t> second) override {
+    return handles_[kStandardOutput] && standard_output_.put_joined(first, second);
+  }
   void flush_standard_output() override { standard_output_.flush(); }
   // The writes gathered on every file go out; a failure is the outcome of
   // the next call on its handle.

@@ -11,9 +11,11 @@
 namespace routecut {
 
 HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
-    : fd_(fd), immediate_(::isatty(fd) != 0), capacity_(std::max<std::size_t>(capacity, 1)) {
+    : fd_(fd),
+      immediate_(::isatty(fd) != 0),
+      capacity_(std::max<std::size_t>(capacity, 1)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {
   let_refused_writes_fail();
-  buffer_.resize(capacity_);
 }
 
 void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
@@ -24,14 +26,14 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     if (held_ == capacity_) flush();
     const std::size_t take = std::min(capacity_ - held_, bytes.size());
-    std::memcpy(buffer_.data() + held_, bytes.data(), take);
+    std::memcpy(buffer_.get() + held_, bytes.data(), take);
     held_ += take;
     bytes = bytes.subspan(take);
   }
 }
 
 void HostStandardOutput::flush() {
-  write_fully(fd_, std::span(buffer_).first(held_));
+  write_fully(fd_, std::span<const std::uint8_t>(buffer_.get(), held_));
   held_ = 0;
 }
 

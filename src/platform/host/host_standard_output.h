@@ -9,9 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <span>
-#include <vector>
+
+#include "strings/short_copy.h"
 
 namespace routecut {
 
@@ -31,8 +32,17 @@ class HostStandardOutput {
       put_past_buffer(bytes);
       return;
     }
-    std::memcpy(buffer_.data() + held_, bytes.data(), bytes.size());
+    copy_short(buffer_.get() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
+  }
+  // put of `first` and then of `second`, when the buffer holds bytes back
+  // and has room for both; false, with nothing put, when it has not.
+  bool put_joined(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+    if (immediate_ || held_ + first.size() + second.size() > capacity_) return false;
+    copy_short(buffer_.get() + held_, first.data(), first.size());
+    copy_short(buffer_.get() + held_ + first.size(), second.data(), second.size());
+    held_ += first.size() + second.size();
+    return true;
   }
   void flush();
 
@@ -43,7 +53,9 @@ class HostStandardOutput {
   int fd_;
   bool immediate_;
   std::size_t capacity_;
-  std::vector<std::uint8_t> buffer_;  // the first held_ bytes wait to go out
+  // The first held_ bytes wait to go out. Left unfilled, so that the pages a
+  // short run never reaches are never touched.
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t held_ = 0;
 };
 
