@@ -46,8 +46,7 @@ class StringStore {
     if (slot == kEmptySlot) return;
     Descriptor& d = descriptors_[slot];
     live_bytes_ -= d.length;
-    // Space at the top comes back at once; any other space at the next compaction.
-    if (d.offset + d.length == top_) top_ = d.offset;
+    // The space comes back at the next compaction.
     d = {free_head_, 0};
     free_head_ = slot;
   }
@@ -73,8 +72,7 @@ class StringStore {
     }
     Descriptor& d = descriptors_[slot];
     live_bytes_ -= d.length - length;
-    const std::size_t end = d.offset + offset + length;
-    if (d.offset + d.length == top_) top_ = end;
+    // The space given up comes back at the next compaction.
     d = {static_cast<std::uint32_t>(d.offset + offset), static_cast<std::uint32_t>(length)};
     return slot;
   }
