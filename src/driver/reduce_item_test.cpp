@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -93,7 +94,7 @@ TEST(ReduceItemTest, GivesWhatThePlainCompositionGivesOnRandomItems) {
   std::mt19937 random(4417);
   for (int round = 0; round < 20000; ++round) {
     std::string text(random() % 4 == 0 ? random() % 80 : random() % 24, ' ');
-    for (char& c : text) c = "  *>i1./\t"[random() % 9];
+    std::generate(text.begin(), text.end(), [&] { return "  *>i1./\t"[random() % 9]; });
     const std::size_t capacity = 1 + text.size() + random() % (text.size() + 8);
     const std::string other_value(random() % 2, 'o');
     std::string result[2];

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -34,10 +36,12 @@ class CopyingModel {
     return 0;
   }
   [[nodiscard]] std::size_t live() const {
-    std::size_t bytes = 0;
-    for (const std::string& v : variables) bytes += v.size();
-    for (const auto& [text, source] : intermediates) bytes += text.size();
-    return bytes;
+    const std::size_t in_variables =
+        std::accumulate(variables.begin(), variables.end(), std::size_t{0},
+                        [](std::size_t sum, const std::string& v) { return sum + v.size(); });
+    return std::accumulate(
+        intermediates.begin(), intermediates.end(), in_variables,
+        [](std::size_t sum, const auto& held) { return sum + held.first.size(); });
   }
 
   std::array<std::string, 3> variables;
@@ -62,7 +66,7 @@ void run_random_sequence(std::uint32_t seed) {
   CopyingModel model(capacity);
   const auto text_of_length = [&](std::size_t length) {
     std::string text(length, ' ');
-    for (char& c : text) c = static_cast<char>("ab  c"[random() % 5]);
+    std::generate(text.begin(), text.end(), [&] { return "ab  c"[random() % 5]; });
     return text;
   };
   // A part of the variable's value, cut by one of the operations that cut.
@@ -71,10 +75,11 @@ void run_random_sequence(std::uint32_t seed) {
     if (how == 1) return std::string(string_mid(text, static_cast<std::int16_t>(a + 1), b));
     return std::string(string_rtrim(text));
   };
-  const auto cut_value = [&](StringOperand operand, int how, std::int16_t a, std::int16_t b) {
-    if (how == 0) return string_left(std::move(operand), a);
-    if (how == 1) return string_mid(std::move(operand), static_cast<std::int16_t>(a + 1), b);
-    return string_rtrim(std::move(operand));
+  const auto cut_value = [&](const StringOperand& operand, int how, std::int16_t a,
+                             std::int16_t b) {
+    if (how == 0) return string_left(operand, a);
+    if (how == 1) return string_mid(operand, static_cast<std::int16_t>(a + 1), b);
+    return string_rtrim(operand);
   };
   // Whether a held value other than `except` still shows the variable's bytes.
   const auto shown_elsewhere = [&](int variable, std::size_t except) {
@@ -113,8 +118,7 @@ void run_random_sequence(std::uint32_t seed) {
       if (expected == 0) model.intermediates.emplace_back(part, part.empty() ? kNoSource : v);
     } else if (choice == 2) {
       // A part of an intermediate value, which it consumes once the part is made.
-      auto& [text, source] = model.intermediates[k];
-      const std::string part = cut(text, how, a, b);
+      const std::string part = cut(model.intermediates[k].first, how, a, b);
       expected = model.request(part.size());
       raised = error_of([&] {
         auto result = std::make_unique<StringValue>(cut_value(std::move(*held[k]), how, a, b));
@@ -122,7 +126,7 @@ void run_random_sequence(std::uint32_t seed) {
         held.push_back(std::move(result));
       });
       if (expected == 0) {
-        const int kept_source = part.empty() ? kNoSource : source;
+        const int kept_source = part.empty() ? kNoSource : model.intermediates[k].second;
         model.intermediates.erase(model.intermediates.begin() + static_cast<std::ptrdiff_t>(k));
         model.intermediates.emplace_back(part, kept_source);
       }
