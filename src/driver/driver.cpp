@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <compare>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/prompt.h"
@@ -85,10 +86,12 @@ void Driver::run() {
     begin_step(point::kReduce);
     reduce_item(current_item_, blank_position_);
     begin_step(point::kWriteLine);
-    if (std::is_neq(string_compare(current_item_, "")))
-      files_.write_line(kPrefixList, current_item_);
+    // Nothing makes a string value until the next item is read, so the
+    // item's text stays where it is for both steps.
+    const std::string_view result = current_item_.view();
+    if (std::is_neq(string_compare(result, ""))) files_.write_line(kPrefixList, result);
     begin_step(point::kShowLine);
-    console_.show_line(current_item_.view());
+    console_.show_line(result);
   }
   begin_step(point::kCloseBackup);
   files_.close_files({kBackupFile});

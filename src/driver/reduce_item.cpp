@@ -27,16 +27,20 @@ constexpr const char* kBlank = " ";
 [[gnu::flatten]] void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
-  std::string_view item = current_item.view();
+  const std::string_view trimmed = current_item.view();
+  std::string_view item = trimmed;
   check_break();
   item = string_mid(item, kFirstKeptCharacter, kToTheEnd);
   check_break();
-  blank_position = string_find(kSearchStart, item, kBlank);
+  const std::int16_t position = string_find(kSearchStart, item, kBlank);
+  blank_position = position;
   check_break();
-  if (blank_position > 0) item = string_left(item, subtract_16(blank_position, 1));
+  if (position > 0) item = string_left(item, subtract_16(position, 1));
   check_break();
   item = string_rtrim(item);
-  string_assign(current_item, StringOperand(current_item).part(item));
+  string_assign(current_item,
+                StringOperand(current_item)
+                    .part(static_cast<std::size_t>(item.data() - trimmed.data()), item.size()));
 }
 
 }  // namespace routecut

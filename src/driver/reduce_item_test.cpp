@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "errors/error_of_test_support.h"
@@ -70,6 +73,58 @@ TEST(ReduceItemTest, RunsOutOfStringSpaceOnlyWhileTheItemIsTrimmed) {
     EXPECT_EQ(blank_position, c.error == 0 ? 11 : -7) << c.capacity;
     EXPECT_EQ(store.live_bytes(), current_item.view().size());
     EXPECT_EQ(store.intermediates(), 0);
+  }
+}
+
+// The reduction by its plain composition of the string operations, each
+// result stored into the variable before the next step.
+void reduce_step_by_step(StringVariable& item, std::int16_t& blank_position) {
+  string_assign(item, string_rtrim(item));
+  string_assign(item, string_mid(item, 4, 32767));
+  blank_position = string_find(1, item, " ");
+  if (blank_position > 0)
+    string_assign(item, string_left(item, static_cast<std::int16_t>(blank_position - 1)));
+  string_assign(item, string_rtrim(item));
+}
+
+// Random items of the bytes that matter to the reduction, in stores from too
+// small for the trimmed item to roomy: the reduction gives what its plain
+// composition gives, with the same error, and leaves the same live bytes.
+TEST(ReduceItemTest, GivesWhatThePlainCompositionGivesOnRandomItems) {
+  std::mt19937 random(4417);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 4 == 0 ? random() % 80 : random() % 24, ' ');
+    std::generate(text.begin(), text.end(), [&] { return "  *>i1./\t"[random() % 9]; });
+    const std::size_t capacity = 1 + text.size() + random() % (text.size() + 8);
+    const std::string other_value(random() % 2, 'o');
+    std::string result[2];
+    std::int16_t blank_position[2] = {-7, -7};
+    ErrorNumber error[2];
+    std::size_t live[2];
+    for (int way = 0; way < 2; ++way) {
+      StringStore store(capacity);
+      // Another value beside the item, as the program's other variables are.
+      StringVariable other(store);
+      string_assign(other, StringValue(store, other_value));
+      StringVariable item(store);
+      error[way] = error_of([&] { string_assign(item, StringValue(store, text)); });
+      if (error[way] == 0) {
+        error[way] = error_of([&] {
+          if (way == 0) {
+            reduce_item(item, blank_position[way]);
+          } else {
+            reduce_step_by_step(item, blank_position[way]);
+          }
+        });
+      }
+      result[way] = item.view();
+      live[way] = store.live_bytes();
+      EXPECT_EQ(store.intermediates(), 0);
+    }
+    ASSERT_EQ(error[0], error[1]) << "'" << text << "' in " << capacity;
+    ASSERT_EQ(result[0], result[1]) << "'" << text << "' in " << capacity;
+    ASSERT_EQ(blank_position[0], blank_position[1]) << "'" << text << "' in " << capacity;
+    ASSERT_EQ(live[0], live[1]) << "'" << text << "' in " << capacity;
   }
 }
 

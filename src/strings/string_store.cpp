@@ -8,7 +8,7 @@
 namespace routecut {
 
 StringStore::StringStore(std::size_t capacity)
-    : arena_(capacity), capacity_(capacity), descriptors_(1) {}
+    : arena_(capacity), capacity_(capacity), descriptors_(1), free_bytes_(capacity) {}
 
 void StringStore::refuse_intermediate() {
   raise_error(error::kStringFormulaTooComplex);

@@ -45,24 +45,24 @@ class StringStore {
   void release(Slot slot) {
     if (slot == kEmptySlot) return;
     Descriptor& d = descriptors_[slot];
-    live_bytes_ -= d.length;
-    // Space at the top comes back at once; any other space at the next compaction.
-    if (d.offset + d.length == top_) top_ = d.offset;
+    free_bytes_ += d.length;
+    // The space comes back at the next compaction.
     d = {free_head_, 0};
     free_head_ = slot;
   }
 
   // Raises 14 when a new value of `length` bytes would not fit beside the live ones.
   void require_room(std::size_t length) const {
-    if (live_bytes_ + length > capacity_ && length > 0) [[unlikely]]
+    // An empty value always fits: the free bytes are never fewer than none.
+    if (length > free_bytes_) [[unlikely]]
       refuse_space();
   }
   // Counts `length` bytes as live without placing them, or takes them back.
   void reserve(std::size_t length) {
     require_room(length);
-    live_bytes_ += length;
+    free_bytes_ -= length;
   }
-  void unreserve(std::size_t length) { live_bytes_ -= length; }
+  void unreserve(std::size_t length) { free_bytes_ += length; }
 
   // The slot keeps only `length` of its bytes from `offset` on; the others are
   // released. Gives the slot, or kEmptySlot when nothing is kept.
@@ -72,9 +72,8 @@ class StringStore {
       return kEmptySlot;
     }
     Descriptor& d = descriptors_[slot];
-    live_bytes_ -= d.length - length;
-    const std::size_t end = d.offset + offset + length;
-    if (d.offset + d.length == top_) top_ = end;
+    free_bytes_ += d.length - length;
+    // The space given up comes back at the next compaction.
     d = {static_cast<std::uint32_t>(d.offset + offset), static_cast<std::uint32_t>(length)};
     return slot;
   }
@@ -110,17 +109,17 @@ class StringStore {
   // Counts an intermediate value of `length` bytes that has no space of its own.
   void reserve_intermediate(std::size_t length) {
     require_intermediate_room(length);
-    live_bytes_ += length;
+    free_bytes_ -= length;
     ++intermediates_;
   }
   void unreserve_intermediate(std::size_t length) {
-    live_bytes_ -= length;
+    free_bytes_ += length;
     --intermediates_;
   }
   // A value outside variables becomes a variable's.
   void remove_intermediate() { --intermediates_; }
 
-  [[nodiscard]] std::size_t live_bytes() const { return live_bytes_; }
+  [[nodiscard]] std::size_t live_bytes() const { return capacity_ - free_bytes_; }
   [[nodiscard]] int intermediates() const { return intermediates_; }
 
  private:
@@ -158,7 +157,8 @@ class StringStore {
   std::vector<Descriptor*> compaction_order_;  // kept to spare an allocation per compaction
   Slot free_head_ = kEmptySlot;
   std::size_t top_ = 0;
-  std::size_t live_bytes_ = 0;
+  // The capacity less the live bytes, which the room tests compare a request with.
+  std::size_t free_bytes_;
   int intermediates_ = 0;
 };
 
