@@ -8,7 +8,10 @@
 namespace routecut {
 
 StringStore::StringStore(std::size_t capacity)
-    : arena_(capacity), capacity_(capacity), descriptors_(1), free_bytes_(capacity) {}
+    : arena_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity)),
+      capacity_(capacity),
+      descriptors_(1),
+      free_bytes_(capacity) {}
 
 void StringStore::refuse_intermediate() {
   raise_error(error::kStringFormulaTooComplex);
@@ -36,7 +39,7 @@ void StringStore::compact() {
             [](const Descriptor* a, const Descriptor* b) { return a->offset < b->offset; });
   std::size_t next = 0;
   for (Descriptor* d : compaction_order_) {
-    if (d->offset != next) std::memmove(arena_.data() + next, arena_.data() + d->offset, d->length);
+    if (d->offset != next) std::memmove(arena_.get() + next, arena_.get() + d->offset, d->length);
     d->offset = static_cast<std::uint32_t>(next);
     next += d->length;
   }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -80,11 +81,11 @@ class StringStore {
 
   [[nodiscard]] std::string_view view(Slot slot) const {
     const Descriptor& d = descriptors_[slot];
-    return {reinterpret_cast<const char*>(arena_.data()) + d.offset, d.length};
+    return {reinterpret_cast<const char*>(arena_.get()) + d.offset, d.length};
   }
   [[nodiscard]] std::span<std::uint8_t> bytes(Slot slot) {
     const Descriptor& d = descriptors_[slot];
-    return {arena_.data() + d.offset, d.length};
+    return {arena_.get() + d.offset, d.length};
   }
 
   // Space for a value that exists outside variables, counted as such: raises
@@ -151,7 +152,9 @@ class StringStore {
   Slot place_making_room(std::size_t length);
   void compact();
 
-  std::vector<std::uint8_t> arena_;
+  // Not cleared when made: only the bytes of live values mean anything, and a
+  // short table then never touches most of its pages.
+  std::unique_ptr<std::uint8_t[]> arena_;
   std::size_t capacity_;  // the arena's size, kept at hand for the room tests
   std::vector<Descriptor> descriptors_;
   std::vector<Descriptor*> compaction_order_;  // kept to spare an allocation per compaction
