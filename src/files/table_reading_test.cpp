@@ -169,6 +169,20 @@ ReadOutcome read_outcome(SimulatedMachine& machine, std::size_t store_size,
   return outcome;
 }
 
+// Reads the bytes by whole blocks, where the shortcuts apply, and by one-byte
+// reads, where none does, with a full store and a nearly full one: both must
+// give the same items and end with the same error.
+void expect_read_as_by_the_general_rule(const std::string& bytes, int round) {
+  for (const std::size_t store_size : {kFullStringStoreBytes, std::size_t{300}}) {
+    SimulatedMachine whole_blocks;
+    OneByteReadsMachine one_byte_reads;
+    const ReadOutcome shortcut = read_outcome(whole_blocks, store_size, bytes);
+    const ReadOutcome general = read_outcome(one_byte_reads, store_size, bytes);
+    EXPECT_EQ(shortcut.items, general.items) << "round " << round << ", store " << store_size;
+    EXPECT_EQ(shortcut.error, general.error) << "round " << round << ", store " << store_size;
+  }
+}
+
 // Random tables of the bytes that mean something to the scan, between runs of
 // ordinary bytes of every length around the work area's and the buffer's
 // sizes: an item held whole in the buffer is read from it in place, which
@@ -204,14 +218,47 @@ TEST(TableReadingShortcutTest, ItemsHeldInTheBufferAreReadAsByTheGeneralRule) {
       bytes += separators[random() % std::size(separators)];
     }
     if (round % 10 == 0) bytes.insert(random() % bytes.size(), "\x1a");
-    for (const std::size_t store_size : {kFullStringStoreBytes, std::size_t{300}}) {
-      SimulatedMachine whole_blocks;
-      OneByteReadsMachine one_byte_reads;
-      const ReadOutcome shortcut = read_outcome(whole_blocks, store_size, bytes);
-      const ReadOutcome general = read_outcome(one_byte_reads, store_size, bytes);
-      EXPECT_EQ(shortcut.items, general.items) << "round " << round << ", store " << store_size;
-      EXPECT_EQ(shortcut.error, general.error) << "round " << round << ", store " << store_size;
+    expect_read_as_by_the_general_rule(bytes, round);
+  }
+}
+
+// Items that run across the end of a block, with each byte that means
+// something to the scan on either side of the boundary and the end of the
+// file there: an item whose run reaches the end of a block is made of its
+// bytes in both blocks, which must give what the general rule gives.
+TEST(TableReadingShortcutTest, ItemsAcrossTheEndOfABlockAreReadAsByTheGeneralRule) {
+  const std::string near_the_end[] = {
+      " ", "\t", ",", "\"", "\r", "\n", "\r\n", std::string(1, '\0'), "\x1a", "  ", "a", ", ",
+  };
+  std::mt19937 random(2412);
+  const auto letters = [&random](std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += static_cast<char>(random() % 5 == 0 ? ' ' : 'a' + random() % 26);
     }
+    return text;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    // The item begins up to 300 bytes before the end of the first or the
+    // second block and its run reaches it, or stops a few bytes short of it.
+    const std::size_t boundary = round % 2 == 0 ? 512 : 1024;
+    const std::size_t before = 1 + random() % 300;
+    const std::size_t short_of_it =
+        random() % 3 == 0 ? random() % std::min<std::size_t>(before, 4) : 0;
+    std::string bytes = letters(boundary - before - 2) + "\r\n";
+    bytes += static_cast<char>('A' + random() % 26);
+    bytes += letters(before - 1 - short_of_it);
+    for (std::uint32_t i = random() % 3; i > 0; --i) {
+      bytes += near_the_end[random() % std::size(near_the_end)];
+    }
+    if (round % 7 != 0) {  // else the file ends there
+      bytes += letters(random() % (round % 3 == 0 ? 300 : 40));
+      bytes += near_the_end[random() % std::size(near_the_end)];
+      bytes += "next,item\r\n";
+      if (round % 5 == 0) bytes += letters(600) + "\r\n";
+    }
+    expect_read_as_by_the_general_rule(bytes, round);
+    if (testing::Test::HasFailure()) return;
   }
 }
 
