@@ -10,7 +10,7 @@ namespace routecut {
 HostIo HostReadAhead::read(int fd, std::span<std::uint8_t> buffer) {
   // Mostly the block holds the whole request: one copy, no refill to decide.
   if (buffer.size() <= held_ - next_) {
-    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(next_), buffer.size(), buffer.begin());
+    std::copy_n(block_.get() + next_, buffer.size(), buffer.begin());
     next_ += buffer.size();
     return {buffer.size(), 0};
   }
@@ -26,7 +26,7 @@ HostIo HostReadAhead::read(int fd, std::span<std::uint8_t> buffer) {
       }
     }
     const std::size_t take = std::min(held_ - next_, buffer.size() - delivered.count);
-    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(next_), take,
+    std::copy_n(block_.get() + next_, take,
                 buffer.begin() + static_cast<std::ptrdiff_t>(delivered.count));
     next_ += take;
     delivered.count += take;
@@ -42,8 +42,8 @@ bool HostReadAhead::refill(int fd, int& error) {
       return false;
     }
   }
-  block_.resize(kReadAheadBytes);
-  const HostIo io = read_at(fd, block_, block_end_);
+  if (!block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAheadBytes);
+  const HostIo io = read_at(fd, std::span(block_.get(), kReadAheadBytes), block_end_);
   error = io.error;
   if (io.error != 0 || io.count == 0) {
     return false;

@@ -10,8 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "platform/host/host_io.h"
 
@@ -35,7 +35,9 @@ class HostReadAhead {
   // file or on a failure, whose errno goes to `error`.
   bool refill(int fd, int& error);
 
-  std::vector<std::uint8_t> block_;
+  // Made at the first read and not cleared: only the bytes read into it mean
+  // anything, and a short file then touches few of its pages.
+  std::unique_ptr<std::uint8_t[]> block_;
   std::size_t held_ = 0;
   std::size_t next_ = 0;
   off_t block_end_ = -1;  // the file offset after the block; -1 until reading starts
