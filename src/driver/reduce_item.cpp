@@ -24,7 +24,8 @@ constexpr const char* kBlank = " ";
 //
 // It runs once for every item of the table, so the string operations it
 // calls are compiled into it.
-[[gnu::flatten]] void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
+[[gnu::flatten]] std::string_view reduce_item(StringVariable& current_item,
+                                              std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
   const std::string_view trimmed = current_item.view();
@@ -41,6 +42,8 @@ constexpr const char* kBlank = " ";
   string_assign(current_item,
                 StringOperand(current_item)
                     .part(static_cast<std::size_t>(item.data() - trimmed.data()), item.size()));
+  // Cutting the item down in place moves none of its bytes.
+  return item;
 }
 
 }  // namespace routecut
