@@ -28,8 +28,7 @@ constexpr const char* kBlank = " ";
                                               std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
-  const std::string_view trimmed = current_item.view();
-  std::string_view item = trimmed;
+  std::string_view item = current_item.view();
   check_break();
   item = string_mid(item, kFirstKeptCharacter, kToTheEnd);
   check_break();
@@ -39,9 +38,9 @@ constexpr const char* kBlank = " ";
   if (position > 0) item = string_left(item, subtract_16(position, 1));
   check_break();
   item = string_rtrim(item);
-  string_assign(current_item,
-                StringOperand(current_item)
-                    .part(static_cast<std::size_t>(item.data() - trimmed.data()), item.size()));
+  // The kept part is no longer than the trimmed item, made and stored with
+  // nothing made since, so it fits.
+  string_assign_fitting_part(current_item, item);
   // Cutting the item down in place moves none of its bytes.
   return item;
 }
