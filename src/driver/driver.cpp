@@ -84,11 +84,10 @@ void Driver::run() {
     begin_step(point::kReadItem);
     string_assign(current_item_, files_.read_item(kBackupFile));
     begin_step(point::kReduce);
-    reduce_item(current_item_, blank_position_);
-    begin_step(point::kWriteLine);
     // Nothing makes a string value until the next item is read, so the
-    // item's text stays where it is for both steps.
-    const std::string_view result = current_item_.view();
+    // reduced item's text stays where it is for both steps that follow.
+    const std::string_view result = reduce_item(current_item_, blank_position_);
+    begin_step(point::kWriteLine);
     if (std::is_neq(string_compare(result, ""))) files_.write_line(kPrefixList, result);
     begin_step(point::kShowLine);
     console_.show_line(result);

@@ -24,11 +24,11 @@ constexpr const char* kBlank = " ";
 //
 // It runs once for every item of the table, so the string operations it
 // calls are compiled into it.
-[[gnu::flatten]] void reduce_item(StringVariable& current_item, std::int16_t& blank_position) {
+[[gnu::flatten]] std::string_view reduce_item(StringVariable& current_item,
+                                              std::int16_t& blank_position) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
-  const std::string_view trimmed = current_item.view();
-  std::string_view item = trimmed;
+  std::string_view item = current_item.view();
   check_break();
   item = string_mid(item, kFirstKeptCharacter, kToTheEnd);
   check_break();
@@ -38,9 +38,11 @@ constexpr const char* kBlank = " ";
   if (position > 0) item = string_left(item, subtract_16(position, 1));
   check_break();
   item = string_rtrim(item);
-  string_assign(current_item,
-                StringOperand(current_item)
-                    .part(static_cast<std::size_t>(item.data() - trimmed.data()), item.size()));
+  // The kept part is no longer than the trimmed item, made and stored with
+  // nothing made since, so it fits.
+  string_assign_fitting_part(current_item, item);
+  // Cutting the item down in place moves none of its bytes.
+  return item;
 }
 
 }  // namespace routecut

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "strings/string_value.h"
 
 namespace routecut {
 
 // Reduces the item in place and sets the position of the first blank found
-// from its fourth character on (0 when there is none).
-void reduce_item(StringVariable& current_item, std::int16_t& blank_position);
+// from its fourth character on (0 when there is none). Gives the reduced
+// item's text, which current_item.view() shows too until the next string value
+// is made; the caller is spared looking it up again.
+std::string_view reduce_item(StringVariable& current_item, std::int16_t& blank_position);
 
 }  // namespace routecut

@@ -46,8 +46,9 @@ TEST(ReduceItemTest, KeepsTheNetworkColumn) {
     StringVariable item(store);
     string_assign(item, StringValue(store, c.item));
     std::int16_t blank_position = -7;
-    reduce_item(item, blank_position);
+    const std::string_view given = reduce_item(item, blank_position);
     EXPECT_EQ(item.view(), c.result) << "'" << c.item << "'";
+    EXPECT_EQ(given, c.result) << "'" << c.item << "'";
     EXPECT_EQ(blank_position, c.blank_position) << "'" << c.item << "'";
     EXPECT_EQ(item.view().find(' '), std::string_view::npos);
   }
@@ -111,7 +112,12 @@ TEST(ReduceItemTest, GivesWhatThePlainCompositionGivesOnRandomItems) {
       if (error[way] == 0) {
         error[way] = error_of([&] {
           if (way == 0) {
-            reduce_item(item, blank_position[way]);
+            // The text it gives is the item's, where the item holds it.
+            const std::string_view given = reduce_item(item, blank_position[way]);
+            EXPECT_EQ(given, item.view()) << "'" << text << "' in " << capacity;
+            if (!given.empty()) {
+              EXPECT_EQ(given.data(), item.view().data());
+            }
           } else {
             reduce_step_by_step(item, blank_position[way]);
           }

@@ -51,4 +51,21 @@ inline void string_assign(StringVariable& variable, StringValue&& value) {
 
 void string_assign(StringVariable& variable, const StringVariable& other);
 
+// Stores into the variable the part of its own value that `shown` (looked up
+// since the store last changed) shows, as
+// string_assign(variable, StringOperand(variable).part(shown)) does, for a part
+// known to fit: when the variable's value was itself cut from its own value
+// and nothing was made since, the room and the count of values that cut needed
+// are there for any part no longer. Making the part and storing it counts
+// nothing in the end, so only its room test and its count of intermediate
+// values, which cannot fail then, are left out (debug builds check them).
+inline void string_assign_fitting_part(StringVariable& variable, std::string_view shown) {
+  StringStore& store = *variable.store_;
+  assert(variable.parts_ == 0);
+  assert(store.intermediate_fits(shown.size()));
+  const std::string_view whole = variable.view();
+  variable.slot_ = store.keep_part(
+      variable.slot_, static_cast<std::size_t>(shown.data() - whole.data()), shown.size());
+}
+
 }  // namespace routecut

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "errors/error_of_test_support.h"
 #include "errors/run_time_error.h"
@@ -199,6 +202,46 @@ TEST(StringStoreTest, NestedOperationsConsumeTheirIntermediateOperands) {
   EXPECT_EQ(result.view(), "xabc");
   EXPECT_EQ(store.intermediates(), 1);
   EXPECT_EQ(store.live_bytes(), 5U);
+}
+
+// A part stored straight back into its variable right after the variable took
+// a longer part of its own value gives what the general assignment gives,
+// with the same live bytes and values, in stores from tight to roomy, beside
+// held intermediate values.
+TEST(StringStoreTest, AFittingPartIsStoredAsTheGeneralAssignmentStoresIt) {
+  std::mt19937 random(9012);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(1 + random() % 60, ' ');
+    std::generate(text.begin(), text.end(), [&] { return static_cast<char>('a' + random() % 26); });
+    const std::size_t trimmed = random() % (text.size() + 1);
+    const std::size_t length = random() % (trimmed + 1);
+    const std::size_t offset = random() % (trimmed - length + 1);
+    const std::size_t capacity = text.size() + trimmed + random() % 16;
+    const int held_count = static_cast<int>(random() % kMaxIntermediateValues);
+    std::string result[2];
+    std::size_t live[2];
+    for (int way = 0; way < 2; ++way) {
+      StringStore store(capacity + 2 * static_cast<std::size_t>(held_count));
+      std::vector<StringValue> held;
+      held.reserve(static_cast<std::size_t>(held_count));
+      for (int i = 0; i < held_count; ++i) held.emplace_back(store, "hh");
+      StringVariable v(store);
+      string_assign(v, StringValue(store, text));
+      string_assign(v, string_left(v, static_cast<std::int16_t>(trimmed)));
+      const std::string_view shown = v.view().substr(offset, length);
+      if (way == 0) {
+        string_assign_fitting_part(v, shown);
+      } else {
+        string_assign(v, StringOperand(v).part(shown));
+      }
+      result[way] = v.view();
+      live[way] = store.live_bytes();
+      EXPECT_EQ(store.intermediates(), held_count);
+    }
+    ASSERT_EQ(result[0], result[1]) << text << " " << trimmed << " " << offset << " " << length;
+    ASSERT_EQ(result[0], text.substr(offset, length));
+    ASSERT_EQ(live[0], live[1]) << text << " " << trimmed << " " << offset << " " << length;
+  }
 }
 
 }  // namespace

@@ -120,6 +120,12 @@ class StringStore {
   // A value outside variables becomes a variable's.
   void remove_intermediate() { --intermediates_; }
 
+  // Whether a new intermediate value of `length` bytes would be made now
+  // without an error.
+  [[nodiscard]] bool intermediate_fits(std::size_t length) const {
+    return intermediates_ < kMaxIntermediateValues && length <= free_bytes_;
+  }
+
   [[nodiscard]] std::size_t live_bytes() const { return capacity_ - free_bytes_; }
   [[nodiscard]] int intermediates() const { return intermediates_; }
 

@@ -87,6 +87,7 @@ class StringVariable {
   friend class StringValue;
   friend void string_assign(StringVariable& variable, StringValue&& value);
   friend void string_assign(StringVariable& variable, const StringVariable& other);
+  friend void string_assign_fitting_part(StringVariable& variable, std::string_view shown);
 
   StringStore* store_;
   StringStore::Slot slot_ = StringStore::kEmptySlot;
