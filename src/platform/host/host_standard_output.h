@@ -9,10 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
-
-#include "strings/short_copy.h"
 
 namespace routecut {
 
@@ -32,15 +31,15 @@ class HostStandardOutput {
       put_past_buffer(bytes);
       return;
     }
-    copy_short(buffer_.get() + held_, bytes.data(), bytes.size());
+    std::memcpy(buffer_.get() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
   // put of `first` and then of `second`, when the buffer holds bytes back
   // and has room for both; false, with nothing put, when it has not.
   bool put_joined(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
     if (immediate_ || held_ + first.size() + second.size() > capacity_) return false;
-    copy_short(buffer_.get() + held_, first.data(), first.size());
-    copy_short(buffer_.get() + held_ + first.size(), second.data(), second.size());
+    std::memcpy(buffer_.get() + held_, first.data(), first.size());
+    std::memcpy(buffer_.get() + held_ + first.size(), second.data(), second.size());
     held_ += first.size() + second.size();
     return true;
   }
