@@ -96,7 +96,7 @@ class HostTerminal {
 
   int input_ = -1;
   int output_ = -1;
-  int owned_ = -1;  // the controlling terminal, when it was opened here
+  int owned_ = -1;                              // the controlling terminal, when it was opened here
   std::array<char, kOutputBufferSize> buffer_;  // only the first used_ bytes mean anything
   std::size_t used_ = 0;
   std::vector<std::uint8_t> input_bytes_;
