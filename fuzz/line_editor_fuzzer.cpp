@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "console/recording_dos.h"
+#include "testing/recording_dos.h"
 #include "console/reply_line.h"
 #include "errors/break_check.h"
 #include "errors/stops.h"

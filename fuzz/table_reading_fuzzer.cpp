@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/plain_conversion_test_support.h"
+#include "testing/plain_conversion.h"
 #include "errors/run_time_error.h"
 #include "files/files.h"
 #include "finding.h"

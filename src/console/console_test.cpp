@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/recording_dos.h"
+#include "testing/recording_dos.h"
 #include "errors/break_check.h"
 #include "errors/critical_errors.h"
 #include "platform/simulated/simulated_display.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/recording_dos.h"
+#include "testing/recording_dos.h"
 #include "errors/break_check.h"
 #include "errors/run_time_error.h"
 #include "errors/stops.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "console/recording_dos.h"
+#include "testing/recording_dos.h"
 
 namespace routecut {
 namespace {

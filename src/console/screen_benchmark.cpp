@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/recording_dos.h"
+#include "testing/recording_dos.h"
 #include "platform/host/host_terminal.h"
 #include "platform/host/host_terminal_display.h"
 

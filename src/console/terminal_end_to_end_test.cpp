@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "startup/end_to_end_test_support.h"
+#include "testing/host/end_to_end.h"
 
 namespace routecut {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/representative_run_test_support.h"
+#include "testing/representative_run.h"
 #include "errors/break_check.h"
 #include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_machine.h"

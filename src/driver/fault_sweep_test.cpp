@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/representative_run_test_support.h"
+#include "testing/representative_run.h"
 #include "errors/break_check.h"
 #include "errors/message_table.h"
 #include "errors/run_time_error.h"

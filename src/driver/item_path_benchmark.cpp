@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/recording_dos.h"
+#include "testing/recording_dos.h"
 #include "driver/reduce_item.h"
 #include "files/files.h"
 #include "strings/string_operations.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "errors/error_of_test_support.h"
+#include "testing/error_of.h"
 #include "strings/string_operations.h"
 
 namespace routecut {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/error_of_test_support.h"
+#include "testing/error_of.h"
 #include "platform/simulated/simulated_machine.h"
 
 namespace routecut {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_test_fixture.h"
+#include "testing/file_fixture.h"
 
 namespace routecut {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/file_test_fixture.h"
+#include "testing/file_fixture.h"
 
 namespace routecut {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "platform/host/host_test_tmpfs.h"
-#include "startup/end_to_end_test_support.h"
+#include "testing/host/tmpfs.h"
+#include "testing/host/end_to_end.h"
 
 namespace routecut::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/host_test_entries.h"
-#include "startup/end_to_end_test_support.h"
+#include "testing/host/entries.h"
+#include "testing/host/end_to_end.h"
 
 namespace routecut::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/end_to_end_test_support.h"
+#include "testing/host/end_to_end.h"
 
 namespace routecut::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "platform/host/host_test_terminal.h"
-#include "startup/end_to_end_test_support.h"
+#include "testing/host/terminal.h"
+#include "testing/host/end_to_end.h"
 
 namespace routecut::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "errors/error_of_test_support.h"
+#include "testing/error_of.h"
 #include "errors/run_time_error.h"
 #include "strings/string_operations.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/host/host_dos.h"
-#include "platform/host/host_temporary_folder.h"
-#include "platform/host/host_test_entries.h"
-#include "platform/host/host_test_pipe.h"
+#include "testing/host/temporary_folder.h"
+#include "testing/host/entries.h"
+#include "testing/host/pipe.h"
 
 namespace routecut {
 namespace {

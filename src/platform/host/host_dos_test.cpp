@@ -18,10 +18,10 @@
 #include "errors/run_time_error.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_paths.h"
-#include "platform/host/host_temporary_folder.h"
-#include "platform/host/host_test_pipe.h"
-#include "platform/host/host_test_terminal.h"
-#include "platform/host/host_test_tmpfs.h"
+#include "testing/host/temporary_folder.h"
+#include "testing/host/pipe.h"
+#include "testing/host/terminal.h"
+#include "testing/host/tmpfs.h"
 
 namespace routecut {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/host/host_paths.h"
-#include "platform/host/host_temporary_folder.h"
+#include "testing/host/temporary_folder.h"
 
 namespace routecut {
 namespace {

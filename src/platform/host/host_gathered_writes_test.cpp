@@ -14,9 +14,9 @@
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
-#include "platform/host/host_temporary_folder.h"
-#include "platform/host/host_test_pipe.h"
-#include "platform/host/host_test_tmpfs.h"
+#include "testing/host/temporary_folder.h"
+#include "testing/host/pipe.h"
+#include "testing/host/tmpfs.h"
 #include "platform/host/host_waiting_keyboard.h"
 
 namespace routecut {

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "platform/host/host_temporary_folder.h"
-#include "platform/host/host_test_pipe.h"
+#include "testing/host/temporary_folder.h"
+#include "testing/host/pipe.h"
 
 namespace routecut {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_paths.h"
-#include "platform/host/host_temporary_folder.h"
+#include "testing/host/temporary_folder.h"
 
 namespace routecut {
 namespace {

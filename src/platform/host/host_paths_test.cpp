@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host/host_file_descriptor.h"
-#include "platform/host/host_temporary_folder.h"
+#include "testing/host/temporary_folder.h"
 
 namespace routecut {
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/host/host_temporary_folder.h"
+#include "testing/host/temporary_folder.h"
 
 namespace routecut {
 namespace {

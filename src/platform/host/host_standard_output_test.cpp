@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "platform/host/host_test_pipe.h"
-#include "platform/host/host_test_terminal.h"
+#include "testing/host/pipe.h"
+#include "testing/host/terminal.h"
 
 namespace routecut {
 namespace {

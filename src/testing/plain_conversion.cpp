@@ -1,4 +1,4 @@
-#include "driver/plain_conversion_test_support.h"
+#include "testing/plain_conversion.h"
 
 #include <algorithm>
 #include <utility>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/plain_conversion_test_support.h"
+#include "testing/plain_conversion.h"
 #include "platform/simulated/simulated_machine.h"
 
 namespace routecut::testing {

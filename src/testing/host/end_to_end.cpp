@@ -1,4 +1,4 @@
-#include "startup/end_to_end_test_support.h"
+#include "testing/host/end_to_end.h"
 
 #include <fcntl.h>
 #include <poll.h>

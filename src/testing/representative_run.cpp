@@ -1,4 +1,4 @@
-#include "driver/representative_run_test_support.h"
+#include "testing/representative_run.h"
 
 #include <cstdio>
 

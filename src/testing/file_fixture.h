@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors/error_of_test_support.h"
+#include "testing/error_of.h"
 #include "errors/run_time_error.h"
 #include "files/files.h"
 #include "platform/simulated/simulated_machine.h"

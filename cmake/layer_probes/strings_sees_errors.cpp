@@ -1,0 +1,2 @@
+// A strings source may include the errors layer below it.
+#include "errors/run_time_error.h"
