@@ -10,7 +10,6 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "testing/recording_dos.h"
 #include "console/reply_line.h"
 #include "errors/break_check.h"
 #include "errors/stops.h"
@@ -18,6 +17,7 @@
 #include "platform/simulated/simulated_display.h"
 #include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_printer.h"
+#include "testing/recording_dos.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/plain_conversion.h"
 #include "errors/run_time_error.h"
 #include "files/files.h"
 #include "finding.h"
 #include "platform/simulated/simulated_machine.h"
 #include "strings/string_store.h"
+#include "testing/plain_conversion.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "testing/plain_conversion.h"
 #include "errors/break_check.h"
 #include "finding.h"
 #include "platform/simulated/simulated_display.h"
 #include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_machine.h"
 #include "startup/startup.h"
+#include "testing/plain_conversion.h"
 
 namespace {
 

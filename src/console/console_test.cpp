@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/recording_dos.h"
 #include "errors/break_check.h"
 #include "errors/critical_errors.h"
 #include "platform/simulated/simulated_display.h"
 #include "platform/simulated/simulated_printer.h"
+#include "testing/recording_dos.h"
 
 namespace routecut {
 namespace {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "testing/recording_dos.h"
 #include "errors/break_check.h"
 #include "errors/run_time_error.h"
 #include "errors/stops.h"
 #include "platform/simulated/simulated_display.h"
 #include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_printer.h"
+#include "testing/recording_dos.h"
 
 namespace routecut {
 namespace {

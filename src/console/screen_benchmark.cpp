@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "testing/recording_dos.h"
 #include "platform/host/host_terminal.h"
 #include "platform/host/host_terminal_display.h"
+#include "testing/recording_dos.h"
 
 namespace routecut {
 namespace {

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "testing/representative_run.h"
 #include "errors/break_check.h"
 #include "platform/simulated/simulated_keyboard.h"
 #include "platform/simulated/simulated_machine.h"
 #include "startup/startup.h"
+#include "testing/representative_run.h"
 
 namespace routecut {
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/representative_run.h"
 #include "errors/break_check.h"
 #include "errors/message_table.h"
 #include "errors/run_time_error.h"
 #include "platform/simulated/simulated_machine.h"
+#include "testing/representative_run.h"
 
 namespace routecut {
 namespace {

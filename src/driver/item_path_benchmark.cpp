@@ -16,10 +16,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "testing/recording_dos.h"
 #include "driver/reduce_item.h"
 #include "files/files.h"
 #include "strings/string_operations.h"
+#include "testing/recording_dos.h"
 
 namespace routecut {
 namespace {

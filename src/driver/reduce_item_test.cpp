@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "testing/error_of.h"
 #include "strings/string_operations.h"
+#include "testing/error_of.h"
 
 namespace routecut {
 namespace {

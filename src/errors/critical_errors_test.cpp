@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/error_of.h"
 #include "platform/simulated/simulated_machine.h"
+#include "testing/error_of.h"
 
 namespace routecut {
 namespace {

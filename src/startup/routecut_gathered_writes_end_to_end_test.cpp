@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "testing/host/tmpfs.h"
 #include "testing/host/end_to_end.h"
+#include "testing/host/tmpfs.h"
 
 namespace routecut::testing {
 namespace {

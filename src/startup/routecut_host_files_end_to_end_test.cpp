@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "testing/host/entries.h"
 #include "testing/host/end_to_end.h"
+#include "testing/host/entries.h"
 
 namespace routecut::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "testing/host/terminal.h"
 #include "testing/host/end_to_end.h"
+#include "testing/host/terminal.h"
 
 namespace routecut::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "testing/error_of.h"
 #include "errors/run_time_error.h"
+#include "testing/error_of.h"
 
 namespace routecut {
 namespace {

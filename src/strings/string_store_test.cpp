@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "testing/error_of.h"
 #include "errors/run_time_error.h"
 #include "strings/string_operations.h"
+#include "testing/error_of.h"
 
 namespace routecut {
 namespace {

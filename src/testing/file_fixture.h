@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "testing/error_of.h"
 #include "errors/run_time_error.h"
 #include "files/files.h"
 #include "platform/simulated/simulated_machine.h"
 #include "strings/string_store.h"
+#include "testing/error_of.h"
 
 namespace routecut {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "testing/plain_conversion.h"
 #include "platform/simulated/simulated_machine.h"
+#include "testing/plain_conversion.h"
 
 namespace routecut::testing {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/host/host_dos.h"
-#include "testing/host/temporary_folder.h"
 #include "testing/host/entries.h"
 #include "testing/host/pipe.h"
+#include "testing/host/temporary_folder.h"
 
 namespace routecut {
 namespace {

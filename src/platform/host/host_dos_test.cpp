@@ -18,8 +18,8 @@
 #include "errors/run_time_error.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_paths.h"
-#include "testing/host/temporary_folder.h"
 #include "testing/host/pipe.h"
+#include "testing/host/temporary_folder.h"
 #include "testing/host/terminal.h"
 #include "testing/host/tmpfs.h"
 

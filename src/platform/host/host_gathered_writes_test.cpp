@@ -14,10 +14,10 @@
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
-#include "testing/host/temporary_folder.h"
-#include "testing/host/pipe.h"
-#include "testing/host/tmpfs.h"
 #include "platform/host/host_waiting_keyboard.h"
+#include "testing/host/pipe.h"
+#include "testing/host/temporary_folder.h"
+#include "testing/host/tmpfs.h"
 
 namespace routecut {
 namespace {

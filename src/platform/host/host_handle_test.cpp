@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "testing/host/temporary_folder.h"
 #include "testing/host/pipe.h"
+#include "testing/host/temporary_folder.h"
 
 namespace routecut {
 namespace {
