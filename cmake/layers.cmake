@@ -1,8 +1,7 @@
 # One library a layer. A layer's sources see the headers of the layers it uses and
 # no others: each library's include folder is a view in the build tree that holds
 # links to its own folder's headers alone, so an include of a layer above fails to
-# compile. Tests and benchmarks beside a layer's code are gathered for the test and
-# benchmark programs.
+# compile. The tests beside a layer's code are gathered for the test program.
 #
 #   routecut_layer(<library> <folder under src/> [USES <library>...])
 function(routecut_layer library folder)
@@ -11,10 +10,8 @@ function(routecut_layer library folder)
   file(GLOB sources CONFIGURE_DEPENDS ${source}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${source}/*.h)
   file(GLOB tests CONFIGURE_DEPENDS ${source}/*_test.cpp)
-  file(GLOB benchmarks CONFIGURE_DEPENDS ${source}/*_benchmark.cpp)
-  list(FILTER sources EXCLUDE REGEX "(_test|_benchmark|main)\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "(_test|main)\\.cpp$")
   set_property(GLOBAL APPEND PROPERTY ROUTECUT_TEST_SOURCES ${tests})
-  set_property(GLOBAL APPEND PROPERTY ROUTECUT_BENCHMARK_SOURCES ${benchmarks})
 
   set(view ${PROJECT_BINARY_DIR}/layers/${library})
   file(REMOVE_RECURSE ${view})
