@@ -8,7 +8,6 @@
 #include "driver/checked_arithmetic.h"
 #include "driver/reduce_item.h"
 #include "errors/break_check.h"
-#include "errors/stop_state.h"
 #include "errors/stops.h"
 #include "files/files.h"
 #include "strings/string_operations.h"

@@ -1,11 +1,19 @@
 // The program's critical-error handler: a device error met by the system
-// abandons the system call and raises the run-time error that fits it.
+// abandons the system call and raises the run-time error that fits it; and
+// what the system's extended error of a failed call tells.
 #pragma once
 
 #include "errors/run_time_error.h"
 #include "platform/dos.h"
 
 namespace routecut {
+
+// Whether the system can give the extended error of a failed call (version 3 or later).
+[[nodiscard]] bool has_extended_error(Dos& dos);
+
+// Whether the last failed call met a sharing or a lock violation; never on a
+// system without extended errors.
+[[nodiscard]] bool sharing_or_lock_violation(Dos& dos);
 
 // The run-time error for a critical error, by the system's error code and
 // the kind of device.

@@ -1,10 +1,10 @@
 #include "errors/stop_sequence.h"
 
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "errors/message_table.h"
-#include "errors/resource_failure.h"
-#include "errors/stops.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 
@@ -34,6 +34,18 @@ ErrorNumber error_number_of_failure() {
 }
 
 }  // namespace
+
+bool is_resource_failure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::system_error&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 StopSequence::StopSequence(Dos& dos, StopState& state, const ConsoleTests& tests,
                            Keyboard* keyboard, std::function<void()> close_all_channels)

@@ -9,11 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string_view>
 
 #include "errors/run_time_error.h"
-#include "errors/stop_state.h"
+#include "errors/stops.h"
 
 namespace routecut {
 
@@ -52,5 +53,8 @@ class StopSequence {
   Keyboard* keyboard_;
   std::function<void()> close_all_channels_;
 };
+
+// Whether the exception is a failure of the host's resources.
+[[nodiscard]] bool is_resource_failure(const std::exception_ptr& failure);
 
 }  // namespace routecut

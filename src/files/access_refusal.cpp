@@ -1,6 +1,6 @@
 #include "files/access_refusal.h"
 
-#include "errors/extended_error.h"
+#include "errors/critical_errors.h"
 
 namespace routecut {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "errors/extended_error.h"
+#include "errors/critical_errors.h"
 #include "errors/run_time_error.h"
 #include "files/access_refusal.h"
 #include "files/channel_flush.h"

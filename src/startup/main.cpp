@@ -9,7 +9,7 @@
 
 #include "errors/break_check.h"
 #include "errors/message_table.h"
-#include "errors/resource_failure.h"
+#include "errors/stop_sequence.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_printer.h"
