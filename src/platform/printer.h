@@ -7,6 +7,9 @@
 
 namespace routecut {
 
+// The environment variable that names the printer on a host of today.
+inline constexpr const char* kPrinterVariable = "ROUTECUT_PRINTER";
+
 class Printer {
  public:
   Printer() = default;

@@ -12,8 +12,6 @@
 
 namespace routecut {
 
-inline constexpr const char* kPrinterVariable = "ROUTECUT_PRINTER";
-
 class HostPrinter : public Printer {
  public:
   // The target as ROUTECUT_PRINTER gives it; null or empty for none. It is

@@ -13,8 +13,6 @@
 
 namespace routecut {
 
-inline constexpr const char* kPrinterVariable = "ROUTECUT_PRINTER";
-
 class WindowsPrinter : public Printer {
  public:
   // The target as ROUTECUT_PRINTER gives it; null or empty for PRN. It is
