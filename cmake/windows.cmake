@@ -13,8 +13,9 @@ foreach(list ROUTECUT_SOURCES ROUTECUT_TEST_SUPPORT ROUTECUT_TESTS)
   list(FILTER ${list} EXCLUDE REGEX "/src/platform/host/|/src/startup/main\\.cpp$")
 endforeach()
 list(FILTER ROUTECUT_SOURCES EXCLUDE REGEX "/src/startup/windows_main\\.cpp$")
+# The Windows host's own tests, and the seam's contract that they run.
 set(ROUTECUT_WINDOWS_TESTS ${ROUTECUT_TESTS})
-list(FILTER ROUTECUT_WINDOWS_TESTS INCLUDE REGEX "/src/platform/windows/")
+list(FILTER ROUTECUT_WINDOWS_TESTS INCLUDE REGEX "/src/platform/(windows/|dos_contract_test\\.cpp$)")
 
 # One statically linked routecut.exe, with nothing from MinGW's own DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
