@@ -369,16 +369,16 @@ TYPED_TEST_P(DosContract, AFullDiskCutsAWriteShortWithoutAnError) {
   if (!machine.make_small_disk("FULL")) GTEST_SKIP() << "this machine cannot make a small disk";
   const DosResult created = dos.create(machine.path("FULL\\BIG.TXT"));
   ASSERT_FALSE(created.failed());
-  const std::string bytes(65535, 'x');
-  const DosResult first = dos.write(created.value, text_bytes(bytes));
+  const std::vector<std::uint8_t> bytes(65535, 'x');
+  const DosResult first = dos.write(created.value, bytes);
   EXPECT_FALSE(first.failed());
   EXPECT_GT(first.value, 0);
   EXPECT_LT(first.value, bytes.size());
-  const DosResult second = dos.write(created.value, text_bytes(bytes).first(512));
+  const DosResult second = dos.write(created.value, std::span(bytes).first(512));
   EXPECT_FALSE(second.failed());
   EXPECT_EQ(second.value, 0);
   EXPECT_FALSE(dos.close(created.value).failed());
-  EXPECT_EQ(machine.contents("FULL\\BIG.TXT"), bytes.substr(0, first.value));
+  EXPECT_EQ(machine.contents("FULL\\BIG.TXT"), std::string(first.value, 'x'));
 }
 
 // A write-protected disk is a critical error for the installed handler, which

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,13 +58,6 @@ std::uint8_t missing_drive() {
 // it lies on.
 class WindowsContractMachine {
  public:
-  WindowsContractMachine() = default;
-  WindowsContractMachine(const WindowsContractMachine&) = delete;
-  WindowsContractMachine& operator=(const WindowsContractMachine&) = delete;
-  ~WindowsContractMachine() {
-    if (held_ != INVALID_HANDLE_VALUE) CloseHandle(held_);
-  }
-
   Dos& dos() { return dos_; }
   // The full path in the PC's character set.
   [[nodiscard]] std::string path(const std::string& name) const {
@@ -109,9 +103,11 @@ class WindowsContractMachine {
   // Held by a handle that shares the file with nobody.
   bool hold(const std::string& name) {
     plant(name, "held");
-    held_ = CreateFileW((folder_.path() / name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    return held_ != INVALID_HANDLE_VALUE;
+    HANDLE held = CreateFileW((folder_.path() / name).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return false;
+    held_.reset(held);
+    return true;
   }
   static bool make_small_disk(const std::string& /*name*/) { return false; }
   static bool make_protected_disk(const std::string& /*name*/, const std::string& /*file*/,
@@ -122,7 +118,7 @@ class WindowsContractMachine {
  private:
   WindowsTestFolder folder_;
   WindowsDos dos_;
-  HANDLE held_ = INVALID_HANDLE_VALUE;
+  std::unique_ptr<void, decltype(&CloseHandle)> held_{nullptr, &CloseHandle};
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Windows, DosContract, WindowsContractMachine);
