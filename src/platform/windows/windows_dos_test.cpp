@@ -161,6 +161,22 @@ TEST_F(WindowsDosTest, AnotherDrivesDirectoryIsTheOneWindowsKeepsForIt) {
   EXPECT_EQ(directory, "");
 }
 
+// Unlike the POSIX host, which makes the upper-case name beside a name
+// spelled otherwise, Windows takes the file that is there.
+TEST_F(WindowsDosTest, CreatingInAnotherCaseEmptiesTheFileThere) {
+  WindowsDos dos;
+  std::ofstream(folder.path() / "New.Txt", std::ios::binary) << "old";
+  const DosResult created = dos.create(pc_name((folder.path() / "NEW.TXT").wstring()));
+  ASSERT_FALSE(created.failed());
+  EXPECT_FALSE(dos.close(created.value).failed());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"New.Txt"});
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "New.Txt"), 0U);
+}
+
 // Unlike a running program on a POSIX host, a file held without sharing cannot
 // even be read.
 TEST_F(WindowsDosTest, AFileHeldWithoutSharingCannotBeReadEither) {
