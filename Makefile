@@ -54,7 +54,8 @@ test: test-tools build build-sanitized
 # convert implicitly by design, as values do in an expression.
 lint: build-sanitized
 	! run-clang-tidy -p $(SANITIZED) -j $(JOBS) -quiet '$(CURDIR)/src/' 2>&1 | grep -E -A3 '(warning|error):'
-	cppcheck --project=$(SANITIZED)/compile_commands.json --library=googletest --quiet -j $(JOBS) \
+	cppcheck --project=$(SANITIZED)/compile_commands.json --library=googletest \
+	  --library=.cppcheck-typed-tests.cfg --quiet -j $(JOBS) \
 	  --enable=warning,performance,portability,style --inline-suppr --error-exitcode=1 \
 	  --suppress=missingIncludeSystem --suppress='noExplicitConstructor:*/string_value.h' -i /usr
 

@@ -99,7 +99,7 @@ TEST_F(FileServicesTest, OpeningMakesTheChannelRecord) {
     EXPECT_EQ(record->write_position, 0);
     EXPECT_EQ(record->column, 0);
     EXPECT_EQ(record->line_width, 255);
-    EXPECT_GE(record->handle, SimulatedMachine::kFirstFileHandle);
+    EXPECT_GE(record->handle, kFirstFileHandle);
   }
   EXPECT_EQ(input->mode, ChannelMode::input);
   EXPECT_EQ(input->full_path, "C:\\ROUTES.TXT");
@@ -156,7 +156,7 @@ TEST_F(FileServicesTest, ChannelNumbersAndNamesAreCheckedInOrder) {
 struct OpenFailure {
   std::vector<SimulatedFault> faults{};
   std::string name = "ROUTES.TXT";
-  std::size_t handle_limit = SimulatedMachine::kDefaultHandleLimit;
+  std::size_t handle_limit = kHandleTableSize;
   DosVersion version{3, 30};
   ErrorNumber error = 0;
 };
@@ -172,7 +172,7 @@ class OpenFailureTest : public FileServicesTest {
     EXPECT_TRUE(machine.faults_delivered());
     EXPECT_TRUE(files.channels().empty());
     EXPECT_EQ(machine.open_handle_count(), baseline_handles);
-    machine.set_handle_limit(SimulatedMachine::kDefaultHandleLimit);
+    machine.set_handle_limit(kHandleTableSize);
   }
 };
 

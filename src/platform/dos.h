@@ -6,6 +6,7 @@
 // POSIX; SimulatedMachine (tests) keeps drives, files and faults in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,10 @@ namespace routecut {
 using DosHandle = std::uint16_t;
 inline constexpr DosHandle kStandardInput = 0;
 inline constexpr DosHandle kStandardOutput = 1;
+// The system keeps 20 handles per process; files get them from 5 up, the
+// lowest free one first.
+inline constexpr std::size_t kHandleTableSize = 20;
+inline constexpr DosHandle kFirstFileHandle = 5;
 
 // Error codes as the system reports them (0 means success).
 namespace dos_error {
@@ -110,7 +115,8 @@ class Dos {
   virtual DosResult current_directory(std::uint8_t drive, std::string& directory) = 0;
 
   // Paths are full paths: "C:\WORK\ROUTES.TXT".
-  // Function 56h. Never replaces an existing file.
+  // Function 56h: a file, never a folder, gets the new path on its own drive.
+  // Never replaces what stands at the new path, the file itself included.
   virtual DosResult rename(std::string_view old_path, std::string_view new_path) = 0;
   // Function 3Ch with attributes 0: the value is the new handle.
   virtual DosResult create(std::string_view path) = 0;
@@ -127,7 +133,8 @@ class Dos {
   virtual DosResult close(DosHandle handle) = 0;
   // Function 44h, subfunction 0: the value is the device information word.
   virtual DosResult device_information(DosHandle handle) = 0;
-  // Function 44h, subfunction 1, setting the raw-mode bit of a character device.
+  // Function 44h, subfunction 1, setting the raw-mode bit of a character
+  // device; a file has none and refuses it (access denied).
   virtual DosResult set_raw_mode(DosHandle handle) = 0;
   // Function 59h: the extended error code of the last failed call.
   virtual std::uint16_t extended_error() = 0;

@@ -102,7 +102,7 @@ TEST_F(StoppedRunTest, TheKeyPromptComesAfterEveryChannelIsClosed) {
   ASSERT_TRUE(list_at_prompt);
   EXPECT_FALSE(list_at_prompt->empty());
   EXPECT_EQ(list_at_prompt, machine.file(kTable));
-  EXPECT_EQ(handles_at_prompt, SimulatedMachine::kFirstFileHandle);
+  EXPECT_EQ(handles_at_prompt, kFirstFileHandle);
 }
 
 TEST_F(StoppedRunTest, ABreakDiscardsTypeAheadAlsoWhenNoPromptFollows) {
@@ -134,7 +134,7 @@ TEST_F(StoppedRunTest, ABackupThatCannotBeOpenedRightAfterTheRenameStopsAtThatSt
                         "\r\nPermission denied in line No line number in module ROUTECUT at "
                         "address 1A2F:00BD\r\n"));
   EXPECT_EQ(machine.files(), (std::map<std::string, std::string>{{std::string(kBackup), table}}));
-  EXPECT_EQ(machine.open_handle_count(), SimulatedMachine::kFirstFileHandle);
+  EXPECT_EQ(machine.open_handle_count(), kFirstFileHandle);
 }
 
 }  // namespace

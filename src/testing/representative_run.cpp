@@ -87,8 +87,7 @@ std::uint8_t RepresentativeRun::run(SimulatedMachine& machine) {
       if (!open.insert(call.value).second) {
         return ::testing::AssertionFailure() << "handle " << call.value << " given twice";
       }
-    } else if (call.call == SimulatedCall::close &&
-               call.handle >= SimulatedMachine::kFirstFileHandle) {
+    } else if (call.call == SimulatedCall::close && call.handle >= kFirstFileHandle) {
       if (open.erase(call.handle) == 0) {
         return ::testing::AssertionFailure() << "handle " << call.handle << " closed twice";
       }

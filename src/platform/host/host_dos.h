@@ -22,9 +22,6 @@
 
 namespace routecut {
 
-inline constexpr std::size_t kHandleTableSize = 20;
-inline constexpr DosHandle kFirstFileHandle = 5;
-
 // The host descriptors behind handles 0, 1 and 2. They stay open when the
 // system is gone.
 struct HostStandardHandles {

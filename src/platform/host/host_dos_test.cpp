@@ -8,16 +8,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "errors/run_time_error.h"
+#include "platform/dos_contract_test.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_paths.h"
+#include "testing/host/entries.h"
 #include "testing/host/pipe.h"
 #include "testing/host/temporary_folder.h"
 #include "testing/host/terminal.h"
@@ -25,6 +29,86 @@
 
 namespace routecut {
 namespace {
+
+// The host for the seam's contract: a fresh folder is drive C:, the only
+// drive; the null device is standard input and output.
+class HostContractMachine {
+ public:
+  HostContractMachine() = default;
+  HostContractMachine(const HostContractMachine&) = delete;
+  HostContractMachine& operator=(const HostContractMachine&) = delete;
+  ~HostContractMachine() {
+    if (holder_ > 0) {
+      ::kill(holder_, SIGKILL);
+      ::waitpid(holder_, nullptr, 0);
+    }
+  }
+
+  Dos& dos() { return dos_; }
+  [[nodiscard]] static std::string path(const std::string& name) { return "C:\\" + name; }
+  void plant(const std::string& name, std::string_view bytes) const {
+    folder_.write_file(host_name(name), std::string(bytes));
+  }
+  void make_folder(const std::string& name) const { folder_.make_folder(host_name(name)); }
+  [[nodiscard]] std::optional<std::string> contents(const std::string& name) const {
+    if (!std::filesystem::is_regular_file(folder_.at(host_name(name)))) return std::nullopt;
+    return folder_.read_file(host_name(name));
+  }
+  [[nodiscard]] std::map<std::string, std::string> tree() const {
+    return host_tree(folder_.path());
+  }
+  [[nodiscard]] static std::uint8_t drive() { return kHostDrive; }
+  [[nodiscard]] static std::uint8_t missing_drive() { return kHostDrive + 1; }
+  [[nodiscard]] static std::string path_on_other_drive(const std::string& name) {
+    return std::string{static_cast<char>(kHostDriveLetter + 1), ':', '\\'} + name;
+  }
+  // Files are all the host opens by name: its device is standard input.
+  static std::optional<DosHandle> open_device() { return kStandardInput; }
+  // A running program cannot be opened for writing.
+  bool hold(const std::string& name) {
+    const std::string program = folder_.at(host_name(name));
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) return false;
+    holder_ = ::fork();
+    if (holder_ == 0) {
+      ::execl(program.c_str(), name.c_str(), "1000", static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    ::close(started[1]);
+    char byte = 0;
+    // The end of the pipe comes when the exec closes it, or the child ends.
+    const bool exec_done = holder_ > 0 && ::read(started[0], &byte, 1) == 0;
+    ::close(started[0]);
+    return exec_done && ::waitpid(holder_, nullptr, WNOHANG) == 0;
+  }
+  bool make_small_disk(const std::string& name) {
+    disk_.emplace(folder_.at(host_name(name)), "size=32k");
+    return disk_->mounted();
+  }
+  bool make_protected_disk(const std::string& name, const std::string& file,
+                           std::string_view bytes) {
+    disk_.emplace(folder_.at(host_name(name)), "size=1m");
+    if (!disk_->mounted()) return false;
+    plant(name + "\\" + file, bytes);
+    return disk_->make_read_only();
+  }
+
+ private:
+  static std::string host_name(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  }
+
+  HostTemporaryFolder folder_;
+  HostFd null_device_{::open("/dev/null", O_RDWR | O_CLOEXEC)};
+  HostDos dos_{folder_.path(), {null_device_.get(), null_device_.get(), STDERR_FILENO}};
+  std::optional<HostTestTmpfs> disk_;
+  pid_t holder_ = -1;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Host, DosContract, HostContractMachine);
 
 class HostDosTest : public ::testing::Test {
  protected:
@@ -89,75 +173,6 @@ TEST_F(HostDosTest, CreateMakesTheUpperCaseNameBesideACaseVariantAndEmptiesOnlyI
   EXPECT_EQ(folder.read_file("routes.txt"), "the user's own");
 }
 
-TEST_F(HostDosTest, AnEmptyWriteCutsTheFileWhereItStandsAndSeekEndAppends) {
-  folder.write_file("T.TXT", "0123456789");
-  DosResult opened = dos.open("C:\\T.TXT", DosAccess::write);
-  ASSERT_FALSE(opened.failed());
-  EXPECT_EQ(dos.write(opened.value, bytes_of("ab")).value, 2);
-  const DosResult cut = dos.write(opened.value, {});
-  EXPECT_FALSE(cut.failed());
-  EXPECT_EQ(cut.value, 0);
-  EXPECT_FALSE(dos.close(opened.value).failed());
-  EXPECT_EQ(folder.read_file("T.TXT"), "ab");
-
-  opened = dos.open("C:\\T.TXT", DosAccess::write);
-  ASSERT_FALSE(opened.failed());
-  const DosResult end = dos.seek_end(opened.value);
-  EXPECT_FALSE(end.failed());
-  EXPECT_EQ(end.value, 2);
-  EXPECT_EQ(dos.write(opened.value, bytes_of("!")).value, 1);
-  // At the end of the file an empty write cuts nothing.
-  EXPECT_FALSE(dos.write(opened.value, {}).failed());
-  EXPECT_FALSE(dos.close(opened.value).failed());
-  EXPECT_EQ(folder.read_file("T.TXT"), "ab!");
-}
-
-TEST_F(HostDosTest, MissingFilesFoldersAndDrivesAndFoldersAsFiles) {
-  folder.write_file("A.TXT", "a");
-  folder.make_folder("NET");
-  struct Case {
-    const char* what;
-    std::function<DosResult()> call;
-    std::uint16_t error;
-  };
-  const Case cases[] = {
-      {"open a missing file", [&] { return dos.open("C:\\NONE.TXT", DosAccess::read); },
-       dos_error::kFileNotFound},
-      {"open in a missing folder", [&] { return dos.open("C:\\NONE\\A.TXT", DosAccess::read); },
-       dos_error::kPathNotFound},
-      {"open on another drive", [&] { return dos.open("D:\\A.TXT", DosAccess::read); },
-       dos_error::kPathNotFound},
-      {"open a folder", [&] { return dos.open("C:\\NET", DosAccess::read); },
-       dos_error::kAccessDenied},
-      {"create in a missing folder", [&] { return dos.create("C:\\NONE\\A.TXT"); },
-       dos_error::kPathNotFound},
-      {"create over a folder", [&] { return dos.create("C:\\NET"); }, dos_error::kAccessDenied},
-      {"rename a missing file", [&] { return dos.rename("C:\\NONE.TXT", "C:\\B.TXT"); },
-       dos_error::kFileNotFound},
-      {"rename into a missing folder", [&] { return dos.rename("C:\\A.TXT", "C:\\NONE\\B.TXT"); },
-       dos_error::kPathNotFound},
-      {"rename across drives", [&] { return dos.rename("C:\\A.TXT", "D:\\B.TXT"); },
-       dos_error::kNotSameDevice},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.call().error, c.error) << c.what;
-    EXPECT_EQ(dos.extended_error(), c.error) << c.what;
-  }
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"A.TXT", "NET"}));
-}
-
-TEST_F(HostDosTest, RenameNeverReplacesAFileNorACaseVariantNorItself) {
-  folder.write_file("A.TXT", "a");
-  folder.write_file("B.TXT", "b");
-  folder.write_file("c.txt", "c");
-  for (const char* target : {"C:\\B.TXT", "C:\\C.TXT", "C:\\A.TXT"}) {
-    EXPECT_EQ(dos.rename("C:\\A.TXT", target).error, dos_error::kAccessDenied) << target;
-  }
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"A.TXT", "B.TXT", "c.txt"}));
-  EXPECT_EQ(folder.read_file("A.TXT") + folder.read_file("B.TXT") + folder.read_file("c.txt"),
-            "abc");
-}
-
 TEST_F(HostDosTest, RenameMovesTheFileUnderItsUpperCaseName) {
   folder.write_file("routes.txt", "table");
   folder.make_folder("net");
@@ -165,30 +180,6 @@ TEST_F(HostDosTest, RenameMovesTheFileUnderItsUpperCaseName) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"net"});
   EXPECT_EQ(folder.entries("net"), std::vector<std::string>{"ROUTES.TX_"});
   EXPECT_EQ(folder.read_file("net/ROUTES.TX_"), "table");
-}
-
-TEST_F(HostDosTest, HandlesGoLowestFreeFirstFromFiveToTheEndOfTheTable) {
-  for (std::size_t expected = kFirstFileHandle; expected < kHandleTableSize; ++expected) {
-    const DosResult created = dos.create("C:\\F" + std::to_string(expected));
-    ASSERT_FALSE(created.failed());
-    EXPECT_EQ(created.value, expected);
-  }
-  EXPECT_EQ(dos.create("C:\\ONE.MOR").error, dos_error::kTooManyOpenFiles);
-  EXPECT_EQ(dos.extended_error(), dos_error::kTooManyOpenFiles);
-  EXPECT_EQ(folder.entries().size(), kHandleTableSize - kFirstFileHandle);
-
-  EXPECT_FALSE(dos.close(7).failed());
-  EXPECT_EQ(dos.open("C:\\F5", DosAccess::read).value, 7);
-
-  std::uint8_t byte = 0;
-  for (const DosHandle unused : {3, 4, 20}) {
-    EXPECT_EQ(dos.read(unused, {&byte, 1}).error, dos_error::kInvalidHandle) << unused;
-    EXPECT_EQ(dos.write(unused, {&byte, 1}).error, dos_error::kInvalidHandle) << unused;
-    EXPECT_EQ(dos.close(unused).error, dos_error::kInvalidHandle) << unused;
-  }
-  EXPECT_FALSE(dos.close(9).failed());
-  EXPECT_EQ(dos.close(9).error, dos_error::kInvalidHandle);
-  EXPECT_EQ(dos.seek_end(9).error, dos_error::kInvalidHandle);
 }
 
 // Runs in a child: opens a file when the host has no descriptor left.
@@ -313,36 +304,8 @@ TEST_F(HostDosTest, TheSystemAndItsOneDrive) {
   }
 }
 
-TEST_F(HostDosTest, ARunningProgramOpenedForWritingIsASharingViolation) {
-  const std::string program = folder.at("SLEEP");
-  std::filesystem::copy_file("/bin/sleep", program);
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  int started[2];
-  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::execl(program.c_str(), "SLEEP", "1000", static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }
-  ::close(started[1]);
-  char byte = 0;
-  // The end of the pipe comes when the exec closes it.
-  EXPECT_EQ(::read(started[0], &byte, 1), 0);
-  ::close(started[0]);
-  const DosResult opened = dos.open("C:\\SLEEP", DosAccess::write);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_FALSE(WIFEXITED(status)) << "the program did not start";
-  if (!opened.failed()) {
-    GTEST_SKIP() << "this host lets a running program be opened for writing";
-  }
-  EXPECT_EQ(opened.error, dos_error::kAccessDenied);
-  EXPECT_EQ(dos.extended_error(), dos_error::kSharingViolation);
-}
-
-TEST_F(HostDosTest, AReadOnlyFileSystemIsAWriteProtectedDisk) {
+// Without a handler to take it, a write-protected disk is an access denial.
+TEST_F(HostDosTest, AReadOnlyFileSystemWithoutAHandlerIsAnAccessDenial) {
   HostTestTmpfs disk(folder.at("DISK"), "size=1m");
   if (!disk.mounted()) {
     GTEST_SKIP() << "mounting a tmpfs needs root";
@@ -357,46 +320,10 @@ TEST_F(HostDosTest, AReadOnlyFileSystemIsAWriteProtectedDisk) {
       [&] { return dos.rename("C:\\DISK\\X.TXT", "C:\\DISK\\Y.TXT"); },
   };
   for (const auto& call : calls) {
-    EXPECT_EQ(call().error, dos_error::kAccessDenied) << "without a handler";
-  }
-  std::vector<CriticalError> seen;
-  dos.exchange_critical_error_handler([&](const CriticalError& e) {
-    seen.push_back(e);
-    raise_error(error::kPermissionDenied);
-  });
-  for (const auto& call : calls) {
-    EXPECT_THROW(call(), RunTimeError);
+    EXPECT_EQ(call().error, dos_error::kAccessDenied);
     EXPECT_EQ(dos.extended_error(), kFirstCriticalExtendedError);
   }
-  ASSERT_EQ(seen.size(), std::size(calls));
-  for (const CriticalError& e : seen) {
-    EXPECT_EQ(e.code, critical_error::kWriteProtected);
-    EXPECT_TRUE(e.on_disk_drive);
-    EXPECT_FALSE(e.character_device);
-  }
   EXPECT_EQ(folder.entries("DISK"), std::vector<std::string>{"X.TXT"});
-  // Nothing was left half open: the first file handle is still free.
-  folder.write_file("W.TXT", "");
-  EXPECT_EQ(dos.open("C:\\W.TXT", DosAccess::write).value, kFirstFileHandle);
-}
-
-TEST_F(HostDosTest, AFullDiskCutsAWriteShortWithoutAnError) {
-  HostTestTmpfs disk(folder.at("FULL"), "size=32k");
-  if (!disk.mounted()) {
-    GTEST_SKIP() << "mounting a tmpfs needs root";
-  }
-  const DosResult created = dos.create("C:\\FULL\\BIG.TXT");
-  ASSERT_FALSE(created.failed());
-  const std::vector<std::uint8_t> bytes(65535, 'x');
-  const DosResult first = dos.write(created.value, bytes);
-  EXPECT_FALSE(first.failed());
-  EXPECT_GT(first.value, 0);
-  EXPECT_LT(first.value, bytes.size());
-  const DosResult second = dos.write(created.value, std::span(bytes).first(512));
-  EXPECT_FALSE(second.failed());
-  EXPECT_EQ(second.value, 0);
-  EXPECT_FALSE(dos.close(created.value).failed());
-  EXPECT_EQ(std::filesystem::file_size(folder.at("FULL/BIG.TXT")), first.value);
 }
 
 }  // namespace

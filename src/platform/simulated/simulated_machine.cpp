@@ -237,7 +237,10 @@ DosResult SimulatedMachine::rename(std::string_view old_path, std::string_view n
     const auto new_drive = SimulatedFileSystem::drive_of(SimulatedFileSystem::key_of(new_path));
     if (old_drive && new_drive && *old_drive != *new_drive)
       return failed(dos_error::kNotSameDevice);
-    if (const std::uint16_t error = missing_file_error(files_.look_up(old_path)); error != 0) {
+    // Only a file is renamed: a directory of the old name is no file of it.
+    const SimulatedLookup old_found = files_.look_up(old_path);
+    if (old_found == SimulatedLookup::directory) return failed(dos_error::kFileNotFound);
+    if (const std::uint16_t error = missing_file_error(old_found); error != 0) {
       return failed(error);
     }
     switch (files_.look_up(new_path)) {
@@ -375,10 +378,11 @@ DosResult SimulatedMachine::set_raw_mode(DosHandle handle) {
   return perform(SimulatedCall::set_raw_mode, handle, path_of(handle), 0, [&] {
     OpenHandle* entry = handle_of(handle);
     if (entry == nullptr) return failed(dos_error::kInvalidHandle);
-    // On a file the bit means nothing and the system leaves the word alone.
-    if ((entry->information & device_info::kCharacterDevice) != 0) {
-      entry->information |= device_info::kRawMode;
+    // Only a character device has a raw mode.
+    if ((entry->information & device_info::kCharacterDevice) == 0) {
+      return failed(dos_error::kAccessDenied);
     }
+    entry->information |= device_info::kRawMode;
     return DosResult{dos_error::kNone, entry->information};
   });
 }

@@ -43,9 +43,6 @@ class SimulatedMachine : public Dos {
   // The device information word of the console on the standard handles.
   static constexpr std::uint16_t kConsoleDevice =
       device_info::kCharacterDevice | device_info::kConsoleInput | device_info::kConsoleOutput;
-  // What the system keeps for a process: 20 handles, 0 to 4 preopened.
-  static constexpr std::size_t kDefaultHandleLimit = 20;
-  static constexpr DosHandle kFirstFileHandle = 5;
 
   SimulatedMachine();
 
@@ -169,7 +166,7 @@ class SimulatedMachine : public Dos {
   std::shared_ptr<SimulatedNode> console_;
   std::shared_ptr<SimulatedNode> null_device_;
   std::map<DosHandle, OpenHandle> handles_;
-  std::size_t handle_limit_ = kDefaultHandleLimit;
+  std::size_t handle_limit_ = kHandleTableSize;
   std::uint8_t current_drive_ = 2;
   DosVersion version_{3, 30};
   std::uint32_t granted_memory_ = 65536;

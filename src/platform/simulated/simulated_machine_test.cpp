@@ -3,96 +3,112 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/dos_contract_test.h"
+
 namespace routecut {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+// The simulated machine for the seam's contract: the folder is the root of
+// drive C:, and drive A: stands beside it.
+class SimulatedContractMachine {
+ public:
+  SimulatedContractMachine() { machine_.add_drive('A'); }
 
-std::string read_all(Dos& dos, DosHandle handle, std::size_t block) {
-  std::string text;
-  std::vector<std::uint8_t> buffer(block);
-  while (true) {
-    const DosResult read = dos.read(handle, buffer);
-    EXPECT_FALSE(read.failed());
-    if (read.value == 0) return text;
-    text.append(reinterpret_cast<const char*>(buffer.data()), read.value);
+  Dos& dos() { return machine_; }
+  [[nodiscard]] static std::string path(const std::string& name) { return "C:\\" + name; }
+  void plant(const std::string& name, std::string_view bytes) {
+    machine_.add_file(path(name), bytes);
   }
-}
+  void make_folder(const std::string& name) { machine_.add_directory(path(name)); }
+  [[nodiscard]] std::optional<std::string> contents(const std::string& name) const {
+    return machine_.file(path(name));
+  }
+  [[nodiscard]] std::map<std::string, std::string> tree() const {
+    std::map<std::string, std::string> tree = machine_.files();
+    for (const std::string& directory : machine_.directories()) tree[directory] = "folder";
+    return tree;
+  }
+  [[nodiscard]] static std::uint8_t drive() { return 2; }
+  [[nodiscard]] static std::uint8_t missing_drive() { return 3; }
+  [[nodiscard]] static std::string path_on_other_drive(const std::string& name) {
+    return "A:\\" + name;
+  }
+  std::optional<DosHandle> open_device() {
+    machine_.add_device("C:\\NUL", device_info::kCharacterDevice | device_info::kNullDevice);
+    const DosResult opened = machine_.open("C:\\NUL", DosAccess::write);
+    if (opened.failed()) return std::nullopt;
+    return opened.value;
+  }
+  bool hold(const std::string& name) {
+    plant(name, "held");
+    machine_.inject({.call = SimulatedCall::open,
+                     .path = path(name),
+                     .error = dos_error::kAccessDenied,
+                     .extended_error = dos_error::kSharingViolation});
+    return true;
+  }
+  bool make_small_disk(const std::string& name) {
+    make_folder(name);
+    machine_.set_free_space('C', 32 * 1024);
+    return true;
+  }
+  // Each call that would change the disk meets the critical error once.
+  bool make_protected_disk(const std::string& name, const std::string& file,
+                           std::string_view bytes) {
+    plant(name + "\\" + file, bytes);
+    for (const SimulatedCall call :
+         {SimulatedCall::create, SimulatedCall::open, SimulatedCall::rename}) {
+      machine_.inject({.call = call, .critical = CriticalError{critical_error::kWriteProtected}});
+    }
+    return true;
+  }
+
+ private:
+  SimulatedMachine machine_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Simulated, DosContract, SimulatedContractMachine);
 
 class SimulatedMachineTest : public ::testing::Test {
  protected:
   SimulatedMachine machine;
 };
 
-TEST_F(SimulatedMachineTest, FilesAreReadWrittenAndCutThroughNumberedHandles) {
+TEST_F(SimulatedMachineTest, PathsTakeSlashesAndEveryWriteIsLoggedTheRefusedOneToo) {
   machine.add_file("c:\\work\\routes.txt", "0123456789");
   EXPECT_TRUE(machine.exists("C:\\WORK"));
-  const DosResult first = machine.open("C:\\WORK\\ROUTES.TXT", DosAccess::read);
-  ASSERT_FALSE(first.failed());
-  EXPECT_EQ(first.value, SimulatedMachine::kFirstFileHandle);
-  EXPECT_EQ(read_all(machine, first.value, 4), "0123456789");
-  EXPECT_EQ(machine.write(first.value, bytes_of("x")).error, dos_error::kAccessDenied);
-  EXPECT_EQ(machine.device_information(first.value).value, 2);  // a file on drive C:
-
-  const DosResult second = machine.open("C:/WORK/routes.txt", DosAccess::write);
-  ASSERT_FALSE(second.failed());
-  EXPECT_EQ(second.value, SimulatedMachine::kFirstFileHandle + 1);
-  EXPECT_EQ(machine.write(second.value, bytes_of("ab")).value, 2);
-  EXPECT_EQ(machine.write(second.value, {}).value, 0);  // cuts at the position
+  const DosResult reading = machine.open("C:\\WORK\\ROUTES.TXT", DosAccess::read);
+  ASSERT_FALSE(reading.failed());
+  EXPECT_EQ(machine.write(reading.value, text_bytes("x")).error, dos_error::kAccessDenied);
+  const DosResult writing = machine.open("C:/WORK/routes.txt", DosAccess::write);
+  ASSERT_FALSE(writing.failed());
+  EXPECT_EQ(machine.write(writing.value, text_bytes("ab")).value, 2);
+  EXPECT_EQ(machine.write(writing.value, {}).value, 0);
   EXPECT_EQ(machine.file("C:\\WORK\\ROUTES.TXT"), "ab");
-  EXPECT_EQ(machine.seek_end(second.value).value, 2);
-  EXPECT_FALSE(machine.close(first.value).failed());
-  EXPECT_EQ(machine.close(first.value).error, dos_error::kInvalidHandle);
-  // The lowest free number comes back first.
-  EXPECT_EQ(machine.create("C:\\NEW").value, SimulatedMachine::kFirstFileHandle);
-  EXPECT_EQ(machine.file("C:\\NEW"), "");
-  // Every write is logged, the refused one too.
   EXPECT_EQ(machine.write_sizes("C:\\WORK\\ROUTES.TXT"), (std::vector<std::size_t>{1, 2, 0}));
 }
 
-TEST_F(SimulatedMachineTest, OpenAndCreateFailAsTheSystemDoes) {
-  machine.add_directory("C:\\WORK");
-  EXPECT_EQ(machine.open("C:\\NONE", DosAccess::read).error, dos_error::kFileNotFound);
-  EXPECT_EQ(machine.open("C:\\NODIR\\X", DosAccess::read).error, dos_error::kPathNotFound);
-  EXPECT_EQ(machine.open("D:\\X", DosAccess::read).error, dos_error::kPathNotFound);
-  EXPECT_EQ(machine.open("C:\\WORK", DosAccess::read).error, dos_error::kAccessDenied);
-  EXPECT_EQ(machine.create("C:\\NODIR\\X").error, dos_error::kPathNotFound);
-  machine.set_handle_limit(machine.open_handle_count());
-  EXPECT_EQ(machine.create("C:\\X").error, dos_error::kTooManyOpenFiles);
+TEST_F(SimulatedMachineTest, OpeningStopsAtTheHandleLimit) {
+  machine.set_handle_limit(machine.open_handle_count() + 1);
+  EXPECT_FALSE(machine.create("C:\\X").failed());
+  EXPECT_EQ(machine.create("C:\\Y").error, dos_error::kTooManyOpenFiles);
   EXPECT_EQ(machine.extended_error(), dos_error::kTooManyOpenFiles);
+  EXPECT_FALSE(machine.exists("C:\\Y"));
 }
 
-TEST_F(SimulatedMachineTest, RenameNeverReplaces) {
-  machine.add_drive('A');
+TEST_F(SimulatedMachineTest, OnlyTheRenamesThatGoThroughAreOnRecord) {
   machine.add_file("C:\\OLD", "old");
   machine.add_file("C:\\TAKEN", "taken");
   machine.add_directory("C:\\SUB");
-  const struct {
-    std::string_view from;
-    std::string_view to;
-    std::uint16_t error;
-  } refused[] = {
-      {"C:\\OLD", "C:\\TAKEN", dos_error::kAccessDenied},
-      {"C:\\OLD", "C:\\OLD", dos_error::kAccessDenied},
-      {"C:\\OLD", "A:\\NEW", dos_error::kNotSameDevice},
-      {"C:\\NONE", "C:\\NEW", dos_error::kFileNotFound},
-      {"C:\\NODIR\\OLD", "C:\\NEW", dos_error::kPathNotFound},
-      {"C:\\OLD", "C:\\NODIR\\NEW", dos_error::kPathNotFound},
-  };
-  for (const auto& r : refused) EXPECT_EQ(machine.rename(r.from, r.to).error, r.error) << r.to;
-  EXPECT_EQ(machine.file("C:\\OLD"), "old");
-  EXPECT_EQ(machine.file("C:\\TAKEN"), "taken");
+  EXPECT_EQ(machine.rename("C:\\OLD", "C:\\TAKEN").error, dos_error::kAccessDenied);
   EXPECT_FALSE(machine.rename("C:\\OLD", "c:/sub/new").failed());
-  EXPECT_FALSE(machine.exists("C:\\OLD"));
   EXPECT_EQ(machine.file("C:\\SUB\\NEW"), "old");
-  // Only the rename that went through is on record.
   EXPECT_EQ(machine.renames(), (std::vector<SimulatedRename>{{"C:\\OLD", "C:\\SUB\\NEW"}}));
 }
 
@@ -111,8 +127,8 @@ TEST_F(SimulatedMachineTest, TheTreeListsEveryFileAndDirectory) {
 TEST_F(SimulatedMachineTest, AFullDiskTakesOnlyWhatIsLeft) {
   machine.set_free_space('C', 5);
   const DosHandle handle = machine.create("C:\\OUT").value;
-  EXPECT_EQ(machine.write(handle, bytes_of("abc")).value, 3);
-  EXPECT_EQ(machine.write(handle, bytes_of("defg")).value, 2);
+  EXPECT_EQ(machine.write(handle, text_bytes("abc")).value, 3);
+  EXPECT_EQ(machine.write(handle, text_bytes("defg")).value, 2);
   EXPECT_EQ(machine.drive_free_space(2), 0U);
   EXPECT_EQ(machine.file("C:\\OUT"), "abcde");
   EXPECT_EQ(machine.drive_free_space(3), std::nullopt);
@@ -120,10 +136,10 @@ TEST_F(SimulatedMachineTest, AFullDiskTakesOnlyWhatIsLeft) {
 
 TEST_F(SimulatedMachineTest, StandardHandlesAreTheConsoleUntilSetOtherwise) {
   machine.set_standard_input("ab");
-  EXPECT_EQ(read_all(machine, kStandardInput, 1), "ab");
-  EXPECT_EQ(machine.write(kStandardOutput, bytes_of("x")).value, 1);
+  EXPECT_EQ(read_text_to_end(machine, kStandardInput, 1), "ab");
+  EXPECT_EQ(machine.write(kStandardOutput, text_bytes("x")).value, 1);
   machine.direct_console_output('y');
-  EXPECT_EQ(machine.write(kStandardOutput, bytes_of("z")).value, 1);
+  EXPECT_EQ(machine.write(kStandardOutput, text_bytes("z")).value, 1);
   EXPECT_EQ(machine.standard_output(), "xyz");
   EXPECT_EQ(machine.device_information(kStandardOutput).value, SimulatedMachine::kConsoleDevice);
   machine.set_device_information(kStandardOutput, 2);
@@ -131,18 +147,15 @@ TEST_F(SimulatedMachineTest, StandardHandlesAreTheConsoleUntilSetOtherwise) {
   EXPECT_EQ(machine.device_information(kStandardInput).value, SimulatedMachine::kConsoleDevice);
 }
 
-TEST_F(SimulatedMachineTest, DevicesStandAtPathsAndTakeRawMode) {
+TEST_F(SimulatedMachineTest, DevicesStandAtPathsAndKeepWhatIsWrittenToThem) {
   machine.add_device("C:\\LPT", device_info::kCharacterDevice, "in");
   const DosHandle handle = machine.open("C:\\LPT", DosAccess::write).value;
   EXPECT_EQ(machine.device_information(handle).value, device_info::kCharacterDevice);
-  EXPECT_FALSE(machine.set_raw_mode(handle).failed());
-  EXPECT_EQ(machine.device_information(handle).value,
-            device_info::kCharacterDevice | device_info::kRawMode);
-  EXPECT_EQ(machine.write(handle, bytes_of("out")).value, 3);
+  EXPECT_EQ(machine.write(handle, text_bytes("out")).value, 3);
   EXPECT_EQ(machine.device_output("C:\\LPT"), "out");
   EXPECT_FALSE(machine.file("C:\\LPT").has_value());
   machine.set_device_room("C:\\LPT", 1);
-  EXPECT_EQ(machine.write(handle, bytes_of("more")).value, 1);
+  EXPECT_EQ(machine.write(handle, text_bytes("more")).value, 1);
 }
 
 TEST_F(SimulatedMachineTest, InjectedFaultsComeOnceOnTheCallsTheyName) {
@@ -161,11 +174,11 @@ TEST_F(SimulatedMachineTest, InjectedFaultsComeOnceOnTheCallsTheyName) {
 TEST_F(SimulatedMachineTest, AWriteCanBeMadeToFallShort) {
   const DosHandle handle = machine.create("C:\\OUT").value;
   machine.inject({.call = SimulatedCall::write, .skip = 1, .taken = 2});
-  EXPECT_EQ(machine.write(handle, bytes_of("abc")).value, 3);
-  const DosResult short_write = machine.write(handle, bytes_of("defg"));
+  EXPECT_EQ(machine.write(handle, text_bytes("abc")).value, 3);
+  const DosResult short_write = machine.write(handle, text_bytes("defg"));
   EXPECT_FALSE(short_write.failed());
   EXPECT_EQ(short_write.value, 2);
-  EXPECT_EQ(machine.write(handle, bytes_of("hi")).value, 2);
+  EXPECT_EQ(machine.write(handle, text_bytes("hi")).value, 2);
   EXPECT_EQ(machine.file("C:\\OUT"), "abcdehi");
   EXPECT_EQ(machine.calls().back().value, 2);
   // Only a write can fall short, and it does not fail besides.
@@ -178,7 +191,7 @@ TEST_F(SimulatedMachineTest, ACriticalErrorGoesToTheHandlerAndTheCallIsAbandoned
   machine.inject({.call = SimulatedCall::write,
                   .extended_error = 19,
                   .critical = CriticalError{critical_error::kWriteProtected}});
-  EXPECT_THROW((void)machine.write(handle, bytes_of("x")), std::logic_error);  // no handler
+  EXPECT_THROW((void)machine.write(handle, text_bytes("x")), std::logic_error);  // no handler
   EXPECT_EQ(machine.extended_error(), 19);
 
   std::vector<std::uint8_t> seen;
@@ -189,11 +202,11 @@ TEST_F(SimulatedMachineTest, ACriticalErrorGoesToTheHandlerAndTheCallIsAbandoned
   EXPECT_FALSE(previous);
   machine.inject(
       {.call = SimulatedCall::write, .critical = CriticalError{critical_error::kWriteProtected}});
-  EXPECT_THROW((void)machine.write(handle, bytes_of("x")), std::runtime_error);
+  EXPECT_THROW((void)machine.write(handle, text_bytes("x")), std::runtime_error);
   EXPECT_EQ(seen, std::vector<std::uint8_t>{critical_error::kWriteProtected});
   EXPECT_EQ(machine.file("C:\\OUT"), "");
   EXPECT_TRUE(machine.calls().back().critical);
-  EXPECT_EQ(machine.write(handle, bytes_of("x")).value, 1);
+  EXPECT_EQ(machine.write(handle, text_bytes("x")).value, 1);
 }
 
 }  // namespace

@@ -93,7 +93,13 @@ DosResult WindowsDos::current_directory(std::uint8_t drive, std::string& directo
 DosResult WindowsDos::rename(std::string_view old_path, std::string_view new_path) {
   const std::wstring from = wide_name(old_path);
   const std::wstring to = wide_name(new_path);
-  if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
+  // Two drive letters are two drives, also where Windows keeps both on one
+  // volume (a substituted drive, Wine's drives): a file never moves between them.
+  if (drive_of(from) != drive_of(to)) return fail(ERROR_NOT_SAME_DEVICE);
+  const DWORD attributes = GetFileAttributesW(from.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
+  // Only a file is renamed: a folder of the old name is no file of it.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail(ERROR_FILE_NOT_FOUND);
   // A file is not renamed to a name that is already there, its own name in
   // any case of letters included, which Windows would take as done.
   if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -115,10 +121,15 @@ DosResult WindowsDos::open(std::string_view path, DosAccess access) {
 
 DosResult WindowsDos::open_handle(std::string_view path, unsigned long access,
                                   unsigned long disposition) {
-  const auto slot = std::find_if(handles_.begin() + kFirstWindowsFileHandle, handles_.end(),
+  const auto slot = std::find_if(handles_.begin() + kFirstFileHandle, handles_.end(),
                                  [](const auto& entry) { return !entry.has_value(); });
   if (slot == handles_.end()) return refuse(dos_error::kTooManyOpenFiles);
   const std::wstring name = wide_name(path);
+  // A path on a drive that is not there leads nowhere.
+  if (const std::optional<std::uint8_t> drive = drive_of(name);
+      drive && GetDriveTypeW(root_of(*drive).c_str()) == DRIVE_NO_ROOT_DIR) {
+    return refuse(dos_error::kPathNotFound);
+  }
   // Others may read and write the file meanwhile, as in the system's
   // compatibility mode. A folder cannot be opened this way: access denied.
   HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -18,9 +18,6 @@
 
 namespace routecut {
 
-inline constexpr std::size_t kWindowsHandleTableSize = 20;
-inline constexpr DosHandle kFirstWindowsFileHandle = 5;
-
 // One open handle: the Windows handle behind it and what kind of thing it is.
 struct WindowsHandle {
   void* handle = nullptr;
@@ -74,7 +71,7 @@ class WindowsDos final : public Dos {
   DosResult refuse(std::uint16_t error);
 
   WindowsStandardOutput standard_output_;
-  std::array<std::optional<WindowsHandle>, kWindowsHandleTableSize> handles_;
+  std::array<std::optional<WindowsHandle>, kHandleTableSize> handles_;
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
   bool break_checking_ = false;

@@ -3,50 +3,45 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dos_contract_test.h"
 #include "platform/windows/windows_text.h"
 
 namespace routecut {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // A fresh folder of the test's own as the current directory, removed at the end.
-class WindowsDosTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
+class WindowsTestFolder {
+ public:
+  WindowsTestFolder()
+      : path_(std::filesystem::temp_directory_path() /
               ("routecut-" + std::to_string(GetCurrentProcessId()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_);
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        previous_(std::filesystem::current_path()) {
+    std::filesystem::create_directories(path_);
+    std::filesystem::current_path(path_);
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
-  }
-
-  // The full path of a name in the folder, in the PC's character set.
-  [[nodiscard]] std::string full(const std::string& name) const {
-    return pc_name((folder_ / name).wstring());
-  }
-  void write_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
-  [[nodiscard]] std::string read_file(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  WindowsTestFolder(const WindowsTestFolder&) = delete;
+  WindowsTestFolder& operator=(const WindowsTestFolder&) = delete;
+  ~WindowsTestFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
 
-  std::filesystem::path folder_;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
   std::filesystem::path previous_;
 };
 
@@ -58,6 +53,80 @@ std::uint8_t missing_drive() {
   }
   return 0;
 }
+
+// Windows for the seam's contract: the folder is the test's own, on the drive
+// it lies on.
+class WindowsContractMachine {
+ public:
+  Dos& dos() { return dos_; }
+  // The full path in the PC's character set.
+  [[nodiscard]] std::string path(const std::string& name) const {
+    return pc_name((folder_.path() / name).wstring());
+  }
+  void plant(const std::string& name, std::string_view bytes) const {
+    std::ofstream(folder_.path() / name, std::ios::binary) << bytes;
+  }
+  void make_folder(const std::string& name) const {
+    std::filesystem::create_directory(folder_.path() / name);
+  }
+  [[nodiscard]] std::optional<std::string> contents(const std::string& name) const {
+    if (!std::filesystem::is_regular_file(folder_.path() / name)) return std::nullopt;
+    std::ifstream in(folder_.path() / name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  [[nodiscard]] std::map<std::string, std::string> tree() const {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
+      const std::string name = entry.path().lexically_relative(folder_.path()).string();
+      tree[name] = entry.is_regular_file() ? contents(name).value_or("") : "folder";
+    }
+    return tree;
+  }
+  [[nodiscard]] std::uint8_t drive() const {
+    return static_cast<std::uint8_t>(std::towupper(folder_.path().wstring()[0]) - L'A');
+  }
+  [[nodiscard]] static std::uint8_t missing_drive() { return routecut::missing_drive(); }
+  // On a drive beside the folder's, or a missing one, in a folder that is not
+  // there: a rename that went through would find no place to move the file to.
+  [[nodiscard]] std::string path_on_other_drive(const std::string& name) {
+    std::uint8_t other = missing_drive();
+    for (std::uint8_t drive = 0; drive < 26; ++drive) {
+      if (drive != this->drive() && dos_.drive_free_space(drive)) other = drive;
+    }
+    return std::string{static_cast<char>('A' + other), ':', '\\'} + "ROUTECUT.NOT\\" + name;
+  }
+  std::optional<DosHandle> open_device() {
+    const DosResult opened = dos_.open("NUL", DosAccess::write);
+    if (opened.failed()) return std::nullopt;
+    return opened.value;
+  }
+  // Held by a handle that shares the file with nobody.
+  bool hold(const std::string& name) {
+    plant(name, "held");
+    HANDLE held = CreateFileW((folder_.path() / name).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return false;
+    held_.reset(held);
+    return true;
+  }
+  static bool make_small_disk(const std::string& /*name*/) { return false; }
+  static bool make_protected_disk(const std::string& /*name*/, const std::string& /*file*/,
+                                  std::string_view /*bytes*/) {
+    return false;
+  }
+
+ private:
+  WindowsTestFolder folder_;
+  WindowsDos dos_;
+  std::unique_ptr<void, decltype(&CloseHandle)> held_{nullptr, &CloseHandle};
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, DosContract, WindowsContractMachine);
+
+class WindowsDosTest : public ::testing::Test {
+ protected:
+  WindowsTestFolder folder;
+};
 
 TEST_F(WindowsDosTest, TheCurrentDriveAndDirectoryAreTheProcesss) {
   WindowsDos dos;
@@ -92,131 +161,35 @@ TEST_F(WindowsDosTest, AnotherDrivesDirectoryIsTheOneWindowsKeepsForIt) {
   EXPECT_EQ(directory, "");
 }
 
-TEST_F(WindowsDosTest, ADriveWithNothingBehindItIsInvalid) {
+// Unlike the POSIX host, which makes the upper-case name beside a name
+// spelled otherwise, Windows takes the file that is there.
+TEST_F(WindowsDosTest, CreatingInAnotherCaseEmptiesTheFileThere) {
   WindowsDos dos;
-  const std::uint8_t drive = missing_drive();
-  ASSERT_NE(drive, 0) << "every drive letter is taken";
-  std::string directory = "unchanged";
-  EXPECT_EQ(dos.current_directory(drive, directory).error, dos_error::kInvalidDrive);
-  EXPECT_EQ(dos.extended_error(), dos_error::kInvalidDrive);
-  EXPECT_FALSE(dos.drive_free_space(drive).has_value());
-}
-
-TEST_F(WindowsDosTest, FilesAreWrittenReadCutAndFoundWithoutRegardToCase) {
-  WindowsDos dos;
-  const DosResult created = dos.create(full("NEW.TXT"));
+  std::ofstream(folder.path() / "New.Txt", std::ios::binary) << "old";
+  const DosResult created = dos.create(pc_name((folder.path() / "NEW.TXT").wstring()));
   ASSERT_FALSE(created.failed());
-  EXPECT_EQ(created.value, kFirstWindowsFileHandle);
-  EXPECT_EQ(dos.write(created.value, bytes_of("10.0.0.0/8\r\n")).value, 12);
-  // A write of nothing cuts the file where it stands: at its end, nothing goes.
-  EXPECT_FALSE(dos.write(created.value, {}).failed());
-  EXPECT_EQ(dos.seek_end(created.value).value, 12);
-  EXPECT_EQ(dos.device_information(created.value).value, dos.current_drive());
-  ASSERT_FALSE(dos.close(created.value).failed());
-  EXPECT_EQ(read_file("NEW.TXT"), "10.0.0.0/8\r\n");
-
-  const DosResult opened = dos.open(full("new.txt"), DosAccess::read);
-  ASSERT_FALSE(opened.failed());
-  std::vector<std::uint8_t> buffer(64);
-  EXPECT_EQ(dos.read(opened.value, buffer).value, 12);
-  EXPECT_EQ(dos.read(opened.value, buffer).value, 0);
-  EXPECT_FALSE(dos.close(opened.value).failed());
-  EXPECT_EQ(dos.close(opened.value).error, dos_error::kInvalidHandle);
-
-  // Creating an existing file empties it.
-  const DosResult again = dos.create(full("New.Txt"));
-  ASSERT_FALSE(again.failed());
-  EXPECT_FALSE(dos.close(again.value).failed());
-  EXPECT_EQ(read_file("NEW.TXT"), "");
-}
-
-TEST_F(WindowsDosTest, RenameNeverReplaces) {
-  WindowsDos dos;
-  write_file("ROUTES.TXT", "table");
-  write_file("ROUTES.TX_", "backup");
-  struct Case {
-    const char* from;
-    const char* to;
-    std::uint16_t error;
-  };
-  const Case cases[] = {
-      {"ROUTES.TXT", "ROUTES.TX_", dos_error::kAccessDenied},
-      {"ROUTES.TXT", "routes.tx_", dos_error::kAccessDenied},
-      {"ROUTES.TXT", "ROUTES.TXT", dos_error::kAccessDenied},
-      {"ROUTES.TXT", "routes.txt", dos_error::kAccessDenied},
-      {"MISSING.TXT", "OTHER.TXT", dos_error::kFileNotFound},
-      {"NOWHERE\\ROUTES.TXT", "OTHER.TXT", dos_error::kPathNotFound},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dos.rename(full(c.from), full(c.to)).error, c.error) << c.from << " " << c.to;
+  EXPECT_FALSE(dos.close(created.value).failed());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(read_file("ROUTES.TXT"), "table");
-  EXPECT_EQ(read_file("ROUTES.TX_"), "backup");
-  std::filesystem::remove(folder_ / "ROUTES.TX_");
-  EXPECT_FALSE(dos.rename(full("routes.txt"), full("ROUTES.TX_")).failed());
-  EXPECT_EQ(read_file("ROUTES.TX_"), "table");
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "ROUTES.TXT"));
+  EXPECT_EQ(names, std::vector<std::string>{"New.Txt"});
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "New.Txt"), 0U);
 }
 
-TEST_F(WindowsDosTest, OpeningFailsWithTheSystemsCodes) {
+// Unlike a running program on a POSIX host, a file held without sharing cannot
+// even be read.
+TEST_F(WindowsDosTest, AFileHeldWithoutSharingCannotBeReadEither) {
   WindowsDos dos;
-  std::filesystem::create_directory(folder_ / "NET");
-  write_file("LOCKED.TXT", "x");
-  // Another process holds the file and shares it with nobody.
-  HANDLE held = CreateFileW((folder_ / "LOCKED.TXT").c_str(), GENERIC_READ, 0, nullptr,
+  std::ofstream(folder.path() / "LOCKED.TXT", std::ios::binary) << "x";
+  HANDLE held = CreateFileW((folder.path() / "LOCKED.TXT").c_str(), GENERIC_READ, 0, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  struct Case {
-    const char* name;
-    std::uint16_t error;
-    std::uint16_t extended;
-  };
-  const Case cases[] = {
-      {"MISSING.TXT", dos_error::kFileNotFound, dos_error::kFileNotFound},
-      {"NOWHERE\\ROUTES.TXT", dos_error::kPathNotFound, dos_error::kPathNotFound},
-      {"NET", dos_error::kAccessDenied, dos_error::kAccessDenied},
-      {"LOCKED.TXT", dos_error::kAccessDenied, dos_error::kSharingViolation},
-  };
-  for (const Case& c : cases) {
-    const DosResult result = dos.open(full(c.name), DosAccess::read);
-    EXPECT_EQ(result.error, c.error) << c.name;
-    EXPECT_EQ(dos.extended_error(), c.extended) << c.name;
-  }
+  const DosResult opened =
+      dos.open(pc_name((folder.path() / "LOCKED.TXT").wstring()), DosAccess::read);
+  EXPECT_EQ(opened.error, dos_error::kAccessDenied);
+  EXPECT_EQ(dos.extended_error(), dos_error::kSharingViolation);
   CloseHandle(held);
-}
-
-TEST_F(WindowsDosTest, TheHandleTableHoldsTwentyHandles) {
-  WindowsDos dos;
-  write_file("A.TXT", "a");
-  std::vector<DosHandle> handles;
-  for (std::size_t at = kFirstWindowsFileHandle; at < kWindowsHandleTableSize; ++at) {
-    const DosResult opened = dos.open(full("A.TXT"), DosAccess::read);
-    ASSERT_FALSE(opened.failed()) << at;
-    EXPECT_EQ(opened.value, at);
-    handles.push_back(opened.value);
-  }
-  EXPECT_EQ(dos.open(full("A.TXT"), DosAccess::read).error, dos_error::kTooManyOpenFiles);
-  // The lowest free handle comes first.
-  ASSERT_FALSE(dos.close(handles[2]).failed());
-  EXPECT_EQ(dos.open(full("A.TXT"), DosAccess::read).value, handles[2]);
-}
-
-TEST_F(WindowsDosTest, DevicesAreCharacterDevicesWithARawMode) {
-  WindowsDos dos;
-  const DosResult null_device = dos.open("NUL", DosAccess::write);
-  ASSERT_FALSE(null_device.failed());
-  const std::uint16_t word = dos.device_information(null_device.value).value;
-  EXPECT_EQ(
-      word & (device_info::kCharacterDevice | device_info::kConsoleOutput | device_info::kRawMode),
-      device_info::kCharacterDevice);
-  ASSERT_FALSE(dos.set_raw_mode(null_device.value).failed());
-  EXPECT_NE(dos.device_information(null_device.value).value & device_info::kRawMode, 0);
-  EXPECT_EQ(dos.write(null_device.value, bytes_of("gone")).value, 4);
-  EXPECT_FALSE(dos.seek_end(null_device.value).failed());
-
-  const DosResult file = dos.create(full("F.TXT"));
-  EXPECT_EQ(dos.set_raw_mode(file.value).error, dos_error::kAccessDenied);
-  EXPECT_EQ(dos.device_information(kWindowsHandleTableSize - 1).error, dos_error::kInvalidHandle);
 }
 
 }  // namespace
