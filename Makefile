@@ -162,7 +162,7 @@ windows-test: test-tools build windows
 
 # routecut-<version>-win64.zip: one folder of that name with the stripped routecut.exe, the
 # README and the licence.
-VERSION = $(shell sed -n 's/^project(routecut VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION = $(shell sed -n 's/^project.routecut VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 WINDOWS_PACKAGE = routecut-$(VERSION)-win64
 windows-package: windows
 	rm -rf $(WINDOWS)/$(WINDOWS_PACKAGE) $(WINDOWS)/$(WINDOWS_PACKAGE).zip
