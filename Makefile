@@ -90,11 +90,12 @@ lint-tools:
 install: program
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Removes the files of the last make install (CMake's list of them) and the documents' folder.
+# Removes the files of the last make install (CMake's list of them, whose last line has no
+# line end) and the documents' folder.
 uninstall:
 	@[ -f $(BUILD)/install_manifest.txt ] || \
 	  { echo "make uninstall: no $(BUILD)/install_manifest.txt, nothing was installed from here" >&2; exit 1; }
-	while read -r file; do rm -f "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
+	while read -r file || [ -n "$$file" ]; do rm -f "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
 	sed -n 's|/README.md$$||p' $(BUILD)/install_manifest.txt | \
 	  while read -r folder; do rmdir "$(DESTDIR)$$folder" 2>/dev/null || true; done
 	rm $(BUILD)/install_manifest.txt
