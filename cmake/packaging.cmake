@@ -22,6 +22,8 @@ if(ROUTECUT_DEBIAN_LAYOUT)
   install(FILES ${ROUTECUT_DEBIAN}/routecut.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${ROUTECUT_DEBIAN}/copyright ${ROUTECUT_DEBIAN}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME routecut)
 else()
   install(FILES doc/routecut.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
@@ -43,4 +45,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross-built package is of the target's architecture, not the build machine's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 include(CPack)

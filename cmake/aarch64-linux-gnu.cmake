@@ -1,0 +1,15 @@
+# Cross-builds the arm64 (aarch64) Linux program with Debian's g++-aarch64-linux-gnu.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Programs built here run under qemu-user.
+find_program(ROUTECUT_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64)
+if(ROUTECUT_QEMU_AARCH64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ROUTECUT_QEMU_AARCH64})
+endif()
