@@ -1,6 +1,7 @@
 #include "startup/end_to_end_test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -67,6 +68,11 @@ constexpr int kResetSignals[] = {SIGPIPE, SIGXFSZ, SIGINT,  SIGTERM,
   }
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
+  limit(RLIMIT_STACK, options.stack_limit);
+  if (options.run_as && (setgroups(0, nullptr) != 0 || setgid(options.run_as->group) != 0 ||
+                         setuid(options.run_as->user) != 0)) {
+    _exit(126);
+  }
   if (chdir(folder) != 0) _exit(126);
   execv(argv[0], argv);
   _exit(127);

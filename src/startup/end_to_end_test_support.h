@@ -48,12 +48,21 @@ struct Table {
 };
 Table make_table(int routes);
 
+// A user and group to run as, with no other groups; changing to them needs root.
+struct RunAs {
+  uid_t user = 0;
+  gid_t group = 0;
+};
+
 // What a run is given besides its folder: limits set just before routecut
-// starts, the room in the pipe of its standard output, and whether it may use
-// only one processor (the host then does all its work on one thread).
+// starts, the user it runs as, the room in the pipe of its standard output,
+// and whether it may use only one processor (the host then does all its work
+// on one thread).
 struct RunOptions {
   std::optional<rlim_t> file_size_limit{};
   std::optional<rlim_t> address_space_limit{};
+  std::optional<rlim_t> stack_limit{};
+  std::optional<RunAs> run_as{};
   std::optional<int> output_pipe_bytes{};
   bool one_processor = false;
 };
