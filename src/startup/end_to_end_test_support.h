@@ -17,6 +17,16 @@
 
 namespace routecut::testing {
 
+// Whether the program runs under AddressSanitizer, whose frames and shadow
+// memory need more stack and address space than a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct RunResult {
   int exit_code = -1;  // -1 when a signal ended the run
   int end_signal = 0;  // the signal that ended it, when one did
