@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -125,11 +126,14 @@ TEST(RoutecutFileSystems, AFolderThatCannotBeListedIsLookedUpByName) {
   }
 }
 
-// Runs a tool with its output dropped; whether it ran and ended with 0.
+// Runs a tool with its output dropped; whether it ran and ended with 0. The
+// system's own folders are searched too, for the tools that make file systems.
 bool run_tool(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  const std::string in_sbin = "/sbin/" + arguments.front();
+  const std::string in_usr_sbin = "/usr/sbin/" + arguments.front();
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
@@ -137,6 +141,8 @@ bool run_tool(const std::vector<std::string>& arguments) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     execvp(argv[0], argv.data());
+    execv(in_usr_sbin.c_str(), argv.data());
+    execv(in_sbin.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
@@ -193,7 +199,7 @@ class FuseDisk {
   FuseDisk(const FuseDisk&) = delete;
   FuseDisk& operator=(const FuseDisk&) = delete;
   ~FuseDisk() {
-    if (mounted_) run_tool({"fusermount", "-u", "-z", folder().string()});
+    if (mounted_) umount2(folder().c_str(), MNT_DETACH);
   }
 
   [[nodiscard]] bool mounted() const { return mounted_; }
