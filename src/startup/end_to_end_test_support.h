@@ -51,6 +51,17 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A table of two routes and the prefix list it gives.
+inline const std::string kTwoRouteTable =
+    "*> 10.0.0.0/8 192.0.2.1\r\n*> 172.16.0.0/12 192.0.2.1\r\n";
+inline const std::string kTwoRoutePrefixList = "10.0.0.0/8\r\n172.16.0.0/12\r\n";
+
+// What the screen shows of a run up to the end of the reply `reply`.
+std::string asked_for(const std::string& reply);
+
+// The report of the run-time error `text` met at the rename.
+std::string rename_report(const std::string& text);
+
 // A table of `routes` route lines and the prefix list it gives.
 struct Table {
   std::string listing;
@@ -72,6 +83,7 @@ struct RunOptions {
   std::optional<rlim_t> file_size_limit{};
   std::optional<rlim_t> address_space_limit{};
   std::optional<rlim_t> stack_limit{};
+  std::optional<rlim_t> open_files_limit{};
   std::optional<RunAs> run_as{};
   std::optional<int> output_pipe_bytes{};
   bool one_processor = false;

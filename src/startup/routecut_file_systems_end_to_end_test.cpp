@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,37 +29,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTable = "*> 10.0.0.0/8 192.0.2.1\r\n*> 172.16.0.0/12 192.0.2.1\r\n";
-const std::string kPrefixList = "10.0.0.0/8\r\n172.16.0.0/12\r\n";
-
-std::string asked(const std::string& reply) {
-  return "The input file will be renameed to *.TX_\r\n"
-         "The input file name must be in 8.3 Dos format.\r\n"
-         "The bgp table file specification = ? " +
-         reply + "\r\n";
-}
-
-std::string report(const std::string& text) {
-  return "\r\n" + text + " in line No line number in module ROUTECUT at address 1A2F:00A3\r\n";
-}
-
 using Files = std::map<std::string, std::string>;
 
-// The files a run on `table` under `name` leaves when it goes through.
-Files reduced(const std::string& name = "ROUTES.TXT") {
-  return {{name.substr(0, name.size() - 1) + "_", kTable}, {name, kPrefixList}};
+// The files a run on ROUTES.TXT leaves when it goes through.
+Files reduced() {
+  return {{"ROUTES.TX_", kTwoRouteTable}, {"ROUTES.TXT", kTwoRoutePrefixList}};
 }
 
 TEST(RoutecutFileSystems, ASmallStackServesAWholeRun) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' frames need more stack than the limit tried";
   ScratchFolder folder;
-  folder.write("NET/ROUTES.TXT", kTable);
+  folder.write("NET/ROUTES.TXT", kTwoRouteTable);
   const RunResult run =
       run_routecut(folder.path(), "NET\\ROUTES.TXT\r", {.stack_limit = 64 * 1024});
   EXPECT_EQ(run.end_signal, 0);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.standard_output, asked("NET\\ROUTES.TXT") + kPrefixList);
-  EXPECT_EQ(folder.files(), (Files{{"NET/ROUTES.TX_", kTable}, {"NET/ROUTES.TXT", kPrefixList}}));
+  EXPECT_EQ(run.standard_output, asked_for("NET\\ROUTES.TXT") + kTwoRoutePrefixList);
+  EXPECT_EQ(folder.files(),
+            (Files{{"NET/ROUTES.TX_", kTwoRouteTable}, {"NET/ROUTES.TXT", kTwoRoutePrefixList}}));
+}
+
+// Too few descriptors for the folders of the path: "Too many files" at the
+// rename, nothing changed; for the prefix list: at its creation.
+TEST(RoutecutFileSystems, TooFewOpenFilesAreTooManyFiles) {
+  struct Case {
+    rlim_t limit;
+    std::string offset;
+    Files after;
+  };
+  const Case cases[] = {
+      {4, "00A3", {{"SUB/ROUTES.TXT", kTwoRouteTable}}},
+      {5, "00A3", {{"SUB/ROUTES.TXT", kTwoRouteTable}}},
+      {6, "00D7", {{"SUB/ROUTES.TX_", kTwoRouteTable}}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("SUB/ROUTES.TXT", kTwoRouteTable);
+    const RunResult run =
+        run_routecut(folder.path(), "SUB\\ROUTES.TXT\r", {.open_files_limit = c.limit});
+    EXPECT_EQ(run.exit_code, 255) << c.limit;
+    std::string report = rename_report("Too many files");
+    report.replace(report.size() - 6, 4, c.offset);
+    EXPECT_EQ(run.standard_output, asked_for("SUB\\ROUTES.TXT") + report) << c.limit;
+    EXPECT_EQ(folder.files(), c.after) << c.limit;
+  }
 }
 
 // A folder of mode 0311 (entered and written, never listed) as an ordinary
@@ -76,30 +91,30 @@ TEST(RoutecutFileSystems, AFolderThatCannotBeListedIsLookedUpByName) {
   };
   const Case cases[] = {
       {"the table in upper case",
-       {{"ROUTES.TXT", kTable}},
+       {{"ROUTES.TXT", kTwoRouteTable}},
        "ROUTES.TXT",
-       asked("ROUTES.TXT") + kPrefixList,
+       asked_for("ROUTES.TXT") + kTwoRoutePrefixList,
        reduced()},
       {"the table in lower case",
-       {{"routes.txt", kTable}},
+       {{"routes.txt", kTwoRouteTable}},
        "ROUTES.TXT",
-       asked("ROUTES.TXT") + kPrefixList,
+       asked_for("ROUTES.TXT") + kTwoRoutePrefixList,
        reduced()},
       {"a table of mixed case cannot be named",
-       {{"Routes.Txt", kTable}},
+       {{"Routes.Txt", kTwoRouteTable}},
        "ROUTES.TXT",
-       asked("ROUTES.TXT") + report("File not found"),
-       {{"Routes.Txt", kTable}}},
+       asked_for("ROUTES.TXT") + rename_report("File not found"),
+       {{"Routes.Txt", kTwoRouteTable}}},
       {"a backup there already",
-       {{"ROUTES.TXT", kTable}, {"ROUTES.TX_", "old"}},
+       {{"ROUTES.TXT", kTwoRouteTable}, {"ROUTES.TX_", "old"}},
        "ROUTES.TXT",
-       asked("ROUTES.TXT") + report("File already exists"),
-       {{"ROUTES.TXT", kTable}, {"ROUTES.TX_", "old"}}},
+       asked_for("ROUTES.TXT") + rename_report("File already exists"),
+       {{"ROUTES.TXT", kTwoRouteTable}, {"ROUTES.TX_", "old"}}},
       {"in a subfolder that cannot be listed either",
-       {{"NET/ROUTES.TXT", kTable}},
+       {{"NET/ROUTES.TXT", kTwoRouteTable}},
        "NET\\ROUTES.TXT",
-       asked("NET\\ROUTES.TXT") + kPrefixList,
-       {{"NET/ROUTES.TX_", kTable}, {"NET/ROUTES.TXT", kPrefixList}}},
+       asked_for("NET\\ROUTES.TXT") + kTwoRoutePrefixList,
+       {{"NET/ROUTES.TX_", kTwoRouteTable}, {"NET/ROUTES.TXT", kTwoRoutePrefixList}}},
   };
   for (const Case& c : cases) {
     ScratchFolder scratch;
@@ -130,7 +145,9 @@ TEST(RoutecutFileSystems, AFolderThatCannotBeListedIsLookedUpByName) {
 // system's own folders are searched too, for the tools that make file systems.
 bool run_tool(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.reserve(arguments.size() + 1);
+  std::transform(arguments.begin(), arguments.end(), std::back_inserter(argv),
+                 [](const std::string& argument) { return const_cast<char*>(argument.c_str()); });
   argv.push_back(nullptr);
   const std::string in_sbin = "/sbin/" + arguments.front();
   const std::string in_usr_sbin = "/usr/sbin/" + arguments.front();
@@ -233,11 +250,14 @@ TEST(RoutecutFileSystems, FatThroughFuseRenamesAfterALook) {
     Files after;
   };
   const Case cases[] = {
-      {"a table", {{"ROUTES.TXT", kTable}}, asked("ROUTES.TXT") + kPrefixList, reduced()},
+      {"a table",
+       {{"ROUTES.TXT", kTwoRouteTable}},
+       asked_for("ROUTES.TXT") + kTwoRoutePrefixList,
+       reduced()},
       {"a table and its backup",
-       {{"ROUTES.TXT", kTable}, {"ROUTES.TX_", "old"}},
-       asked("ROUTES.TXT") + report("File already exists"),
-       {{"ROUTES.TXT", kTable}, {"ROUTES.TX_", "old"}}},
+       {{"ROUTES.TXT", kTwoRouteTable}, {"ROUTES.TX_", "old"}},
+       asked_for("ROUTES.TXT") + rename_report("File already exists"),
+       {{"ROUTES.TXT", kTwoRouteTable}, {"ROUTES.TX_", "old"}}},
   };
   for (const Case& c : cases) {
     const FuseDisk disk(std::size_t{4} << 20, {"mkfs.fat"}, {"fusefat", "-o", "rw+"});
@@ -254,7 +274,7 @@ TEST(RoutecutFileSystems, FatThroughFuseRenamesAfterALook) {
 TEST(RoutecutFileSystems, AFullExt4ThroughFuseHasNoRoomForTheBackup) {
   const FuseDisk disk(std::size_t{2} << 20, {"mkfs.ext4", "-q", "-b", "1024"}, {"fuse2fs"});
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-  disk.write("ROUTES.TXT", kTable);
+  disk.write("ROUTES.TXT", kTwoRouteTable);
   {
     const int fill = ::open((disk.folder() / "FILL").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fill, 0);
@@ -265,8 +285,8 @@ TEST(RoutecutFileSystems, AFullExt4ThroughFuseHasNoRoomForTheBackup) {
   }
   const RunResult run = run_routecut(disk.folder(), "ROUTES.TXT\r");
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(run.standard_output, asked("ROUTES.TXT") + report("Too many files"));
-  EXPECT_EQ(disk.files("FILL"), (Files{{"ROUTES.TXT", kTable}}));
+  EXPECT_EQ(run.standard_output, asked_for("ROUTES.TXT") + rename_report("Too many files"));
+  EXPECT_EQ(disk.files("FILL"), (Files{{"ROUTES.TXT", kTwoRouteTable}}));
 }
 
 }  // namespace
