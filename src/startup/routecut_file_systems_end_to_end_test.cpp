@@ -52,6 +52,7 @@ TEST(RoutecutFileSystems, ASmallStackServesAWholeRun) {
 // Too few descriptors for the folders of the path: "Too many files" at the
 // rename, nothing changed; for the prefix list: at its creation.
 TEST(RoutecutFileSystems, TooFewOpenFilesAreTooManyFiles) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs more descriptors to start";
   struct Case {
     rlim_t limit;
     std::string offset;
