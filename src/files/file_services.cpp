@@ -19,13 +19,20 @@ std::string path_without_wildcard(Dos& dos, std::string_view name) {
   return std::move(full.path);
 }
 
-ErrorNumber rename_error(std::uint16_t code) {
+ErrorNumber rename_error(Dos& dos, std::uint16_t code) {
   switch (code) {
     case dos_error::kFileNotFound:
       return error::kFileNotFound;
     case dos_error::kPathNotFound:
       return error::kPathNotFound;
+    // No handle left for a folder of the path, or no room for the new
+    // directory entry: the same as for a file that is created.
+    case dos_error::kTooManyOpenFiles:
+      return error::kTooManyFiles;
     case dos_error::kAccessDenied:
+      if (has_extended_error(dos) && dos.extended_error() == dos_error::kCannotMake) {
+        return error::kTooManyFiles;
+      }
       return error::kFileAlreadyExists;
     case dos_error::kNotSameDevice:
       return error::kRenameAcrossDisks;
@@ -146,7 +153,7 @@ void rename_file(Dos& dos, std::string_view old_name, std::string_view new_name)
   const std::string new_path = path_without_wildcard(dos, new_name);
   const std::string old_path = path_without_wildcard(dos, old_name);
   const DosResult renamed = dos.rename(old_path, new_path);
-  if (renamed.failed()) raise_error(rename_error(renamed.error));
+  if (renamed.failed()) raise_error(rename_error(dos, renamed.error));
 }
 
 void open_file(Dos& dos, ChannelTable& table, std::string_view name, ChannelMode mode,

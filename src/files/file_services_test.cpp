@@ -74,11 +74,30 @@ TEST_F(FileServicesTest, ARefusedRenameChangesNoFile) {
   EXPECT_FALSE(machine.exists("C:\\A.TX_"));
 }
 
-TEST_F(FileServicesTest, AnyOtherRenameRefusalIsAnIllegalFunctionCall) {
-  machine.inject({.call = SimulatedCall::rename, .error = 19});
-  EXPECT_EQ(error_of([&] { files.rename_file("ROUTES.TXT", "ROUTES.TX_"); }),
-            error::kIllegalFunctionCall);
-  EXPECT_EQ(contents(kRoutes), "table");
+// Refusals that the system gives only on other hosts: no handle left for a
+// folder of a path, or no room for the new entry, are as at a creation; any
+// other code is an illegal function call.
+TEST_F(FileServicesTest, OtherRenameRefusals) {
+  struct Case {
+    std::uint16_t code;
+    std::uint16_t extended;
+    DosVersion version;
+    ErrorNumber error;
+  };
+  const Case cases[] = {
+      {19, 19, {3, 30}, error::kIllegalFunctionCall},
+      {4, 4, {3, 30}, error::kTooManyFiles},
+      {5, 82, {3, 30}, error::kTooManyFiles},
+      {5, 82, {2, 11}, error::kFileAlreadyExists},  // the cause cannot be asked for
+      {5, 5, {3, 30}, error::kFileAlreadyExists},
+  };
+  for (const Case& c : cases) {
+    machine.set_version(c.version);
+    machine.inject({.call = SimulatedCall::rename, .error = c.code, .extended_error = c.extended});
+    EXPECT_EQ(error_of([&] { files.rename_file("ROUTES.TXT", "ROUTES.TX_"); }), c.error)
+        << c.code << "/" << c.extended << " on " << int{c.version.major};
+    EXPECT_EQ(contents(kRoutes), "table");
+  }
 }
 
 // --- open_file ---

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "errors/break_check.h"
@@ -39,8 +40,12 @@ void deliver_signals(routecut::KeyInterception* interception) {
 
 // The host and the program, run once.
 int run_on_host() {
-  routecut::HostDos dos;
-  routecut::HostTerminal terminal;
+  // On the heap: they hold the buffers of standard output and of the terminal, too large
+  // for a small stack.
+  const auto host = std::make_unique<routecut::HostDos>();
+  routecut::HostDos& dos = *host;
+  const auto host_terminal = std::make_unique<routecut::HostTerminal>();
+  routecut::HostTerminal& terminal = *host_terminal;
   // A terminal that hangs up ends the run as its hang-up signal does.
   terminal.when_lost(request_break);
   routecut::HostTerminalDisplay display(terminal);

@@ -23,20 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTable = "*> 10.0.0.0/8 192.0.2.1\r\n*> 172.16.0.0/12 192.0.2.1\r\n";
-const std::string kPrefixList = "10.0.0.0/8\r\n172.16.0.0/12\r\n";
-
-std::string asked(const std::string& reply) {
-  return "The input file will be renameed to *.TX_\r\n"
-         "The input file name must be in 8.3 Dos format.\r\n"
-         "The bgp table file specification = ? " +
-         reply + "\r\n";
-}
-
-std::string report(const std::string& text) {
-  return "\r\n" + text + " in line No line number in module ROUTECUT at address 1A2F:00A3\r\n";
-}
-
 // Runs routecut and kills it should it still run after a while: a run that
 // waits for ever fails its test (exit code -1) instead of hanging it.
 RunResult run_within_a_while(const fs::path& folder, const std::string& input) {
@@ -104,13 +90,13 @@ TEST(RoutecutHostFiles, PathsThatLeadOutOfTheFolderAreNotFoundAndNothingChanges)
   };
   for (const Case& c : cases) {
     const Scene scene;
-    scene.write("elsewhere/ROUTES.TXT", kTable);
+    scene.write("elsewhere/ROUTES.TXT", kTwoRouteTable);
     scene.write("drive/sub/KEEP", "kept");
     c.make(scene);
     const std::map<std::string, std::string> before = scene.everything();
     const RunResult run = run_within_a_while(scene.drive(), c.reply + "\r");
     EXPECT_EQ(run.exit_code, 255) << c.what;
-    EXPECT_EQ(run.standard_output, asked(c.reply) + report("Path not found")) << c.what;
+    EXPECT_EQ(run.standard_output, asked_for(c.reply) + rename_report("Path not found")) << c.what;
     // cppcheck-suppress knownConditionTrueFalse ; everything() reads the folder afresh
     EXPECT_EQ(scene.everything(), before) << c.what;
   }
@@ -129,14 +115,14 @@ TEST(RoutecutHostFiles, AnEntryOfAnotherSpellingIsNeverWritten) {
     const Scene scene;
     scene.write("VICTIM", "outside the drive");
     scene.write("drive/sub/KEEP", "kept");
-    scene.write("drive/ROUTES.TXT", kTable);
+    scene.write("drive/ROUTES.TXT", kTwoRouteTable);
     c.make(scene);
     std::map<std::string, std::string> expected = scene.everything();
-    expected["drive/ROUTES.TX_"] = kTable;
-    expected["drive/ROUTES.TXT"] = kPrefixList;
+    expected["drive/ROUTES.TX_"] = kTwoRouteTable;
+    expected["drive/ROUTES.TXT"] = kTwoRoutePrefixList;
     const RunResult run = run_within_a_while(scene.drive(), c.reply + "\r");
     EXPECT_EQ(run.exit_code, 0) << c.what;
-    EXPECT_EQ(run.standard_output, asked(c.reply) + kPrefixList) << c.what;
+    EXPECT_EQ(run.standard_output, asked_for(c.reply) + kTwoRoutePrefixList) << c.what;
     EXPECT_EQ(scene.everything(), expected) << c.what;
   }
 }
@@ -170,7 +156,7 @@ TEST(RoutecutHostFiles, ATableThatIsNoFileIsNotFoundAndStaysWhereItIs) {
     const std::map<std::string, std::string> before = scene.everything();
     const RunResult run = run_within_a_while(scene.drive(), c.reply + "\r");
     EXPECT_EQ(run.exit_code, 255) << c.what;
-    EXPECT_EQ(run.standard_output, asked(c.reply) + report("File not found")) << c.what;
+    EXPECT_EQ(run.standard_output, asked_for(c.reply) + rename_report("File not found")) << c.what;
     // cppcheck-suppress knownConditionTrueFalse ; everything() reads the folder afresh
     EXPECT_EQ(scene.everything(), before) << c.what;
   }
@@ -191,31 +177,32 @@ TEST(RoutecutHostFiles, LinksThatStayInsideTheFolderKeepWorking) {
       {"a folder link",
        "NET\\ROUTES.TXT",
        [](const Scene& s) { s.link("NET", "data"); },
-       {{"drive/data/ROUTES.TX_", kTable}, {"drive/data/ROUTES.TXT", kPrefixList}}},
+       {{"drive/data/ROUTES.TX_", kTwoRouteTable}, {"drive/data/ROUTES.TXT", kTwoRoutePrefixList}}},
       {"a folder link that climbs and comes back",
        "NET\\ROUTES.TXT",
        [](const Scene& s) { s.link("NET", "other/../data"); },
-       {{"drive/data/ROUTES.TX_", kTable}, {"drive/data/ROUTES.TXT", kPrefixList}}},
+       {{"drive/data/ROUTES.TX_", kTwoRouteTable}, {"drive/data/ROUTES.TXT", kTwoRoutePrefixList}}},
       {"an absolute folder link inside",
        "NET\\ROUTES.TXT",
        [](const Scene& s) { s.link("NET", s.drive() / "data"); },
-       {{"drive/data/ROUTES.TX_", kTable}, {"drive/data/ROUTES.TXT", kPrefixList}}},
+       {{"drive/data/ROUTES.TX_", kTwoRouteTable}, {"drive/data/ROUTES.TXT", kTwoRoutePrefixList}}},
       // The link itself gets the backup name; the file it leads to stays.
       {"the table a link",
        "ROUTES.TXT",
        [](const Scene& s) { s.link("ROUTES.TXT", "data/ROUTES.TXT"); },
-       {{"drive/ROUTES.TX_", "link to data/ROUTES.TXT"}, {"drive/ROUTES.TXT", kPrefixList}}},
+       {{"drive/ROUTES.TX_", "link to data/ROUTES.TXT"},
+        {"drive/ROUTES.TXT", kTwoRoutePrefixList}}},
   };
   for (const Inside& c : cases) {
     const Scene scene;
-    scene.write("drive/data/ROUTES.TXT", kTable);
+    scene.write("drive/data/ROUTES.TXT", kTwoRouteTable);
     scene.write("drive/other/KEEP", "kept");
     c.make(scene);
     std::map<std::string, std::string> expected = scene.everything();
     for (const auto& [name, contents] : c.made) expected[name] = contents;
     const RunResult run = run_within_a_while(scene.drive(), c.reply + "\r");
     EXPECT_EQ(run.exit_code, 0) << c.what;
-    EXPECT_EQ(run.standard_output, asked(c.reply) + kPrefixList) << c.what;
+    EXPECT_EQ(run.standard_output, asked_for(c.reply) + kTwoRoutePrefixList) << c.what;
     EXPECT_EQ(scene.everything(), expected) << c.what;
   }
 }

@@ -17,14 +17,6 @@
 namespace routecut::testing {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::string kAsked =
     "The input file will be renameed to *.TX_\r\n"
     "The input file name must be in 8.3 Dos format.\r\n"

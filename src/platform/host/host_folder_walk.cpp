@@ -14,11 +14,16 @@ namespace {
 // As many links as the host itself follows on one path.
 constexpr int kMostLinks = 40;
 
+// A folder whose listing is refused but which may be entered is opened only to
+// be walked through (O_PATH): its entries are then looked up by name.
 int open_folder(int at, const char* name, int flags) {
   int fd = -1;
   do {
     fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+  }
   return fd < 0 ? -errno : fd;
 }
 

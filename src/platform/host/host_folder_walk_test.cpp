@@ -7,12 +7,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+#include "platform/host/host_errors.h"
+#include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_paths.h"
 #include "testing/host/temporary_folder.h"
 
@@ -150,6 +155,94 @@ TEST(HostFolderWalkTest, AKeptRootAndACopiedWalkGoWhereFreshWalksGo) {
       EXPECT_EQ(identity(copy.folder()), identity(again.walk.folder())) << path;
       EXPECT_EQ(type, type_of(copy.folder(), followed)) << path;
     }
+  }
+}
+
+// Where a path leads as the program opens a file: the bytes of the file its
+// last component's links end at, or the system's error code for the way there.
+struct Outcome {
+  std::uint16_t error = dos_error::kNone;
+  std::string bytes;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  return out << "error " << outcome.error << " \"" << outcome.bytes << '"';
+}
+
+Outcome outcome_of(HostRootFolder& root, const std::string& path) {
+  HostPath found = resolve_host_path(root, path);
+  if (found.error != 0) return {translate_host_error(found.error).error, ""};
+  std::string name = found.entry.value_or(found.name);
+  mode_t type = 0;
+  if (const int error = found.walk.follow(name, type); error != 0) {
+    return {translate_host_error(error).error, ""};
+  }
+  if (type != S_IFREG) return {dos_error::kFileNotFound, ""};
+  const HostFd file(::openat(found.walk.folder(), name.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string bytes(64, '\0');
+  const ssize_t length = ::read(file.get(), bytes.data(), bytes.size());
+  bytes.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return {dos_error::kNone, bytes};
+}
+
+// Links at the edges of the drive, each with where it must lead. The drive is
+// "drive" in a scratch folder that also holds "drive2" beside it, whose name
+// begins with the drive's.
+TEST(HostFolderWalkTest, LinksAtTheEdgesOfTheDrive) {
+  struct Case {
+    const char* what;
+    std::string path;
+    Outcome expected;
+  };
+  const Outcome inside{dos_error::kNone, "inside"};
+  const Outcome refused{dos_error::kPathNotFound, ""};
+  const Case cases[] = {
+      {"a chain of as many links as the host follows", "C:\\CHAIN1", inside},
+      {"one link more", "C:\\LONG0", refused},
+      {"dot-dot at the root", "C:\\UP\\A.TXT", refused},
+      {"dot-dot at the root, back into the drive", "C:\\UPBACK", refused},
+      {"absolute into a sibling named like the drive", "C:\\SIBLING\\A.TXT", refused},
+      {"absolute to a file of that sibling", "C:\\SIBFILE", refused},
+      {"absolute, met in a subfolder, from the drive's root",
+       "C:\\NET\\ABS\\A.TXT",
+       {dos_error::kNone, "data"}},
+      {"the drive's root itself, met in a subfolder", "C:\\NET\\TOP\\A.TXT", inside},
+      {"a link to itself as the file", "C:\\SELF", refused},
+      {"a link to itself as a folder", "C:\\SELF\\A.TXT", refused},
+  };
+  const HostTemporaryFolder scratch;
+  const std::filesystem::path real = std::filesystem::canonical(scratch.path());
+  const std::string drive = (real / "drive").string();
+  scratch.make_folder("drive/net/data");
+  scratch.make_folder("drive/data");
+  scratch.make_folder("drive2");
+  scratch.make_folder("drive/2");
+  scratch.write_file("A.TXT", "above");
+  scratch.write_file("drive/A.TXT", "inside");
+  scratch.write_file("drive/data/A.TXT", "data");
+  scratch.write_file("drive/net/data/A.TXT", "beside the walk");
+  scratch.write_file("drive2/A.TXT", "sibling");
+  // Where the sibling's links would lead with the drive's name cut off their front.
+  scratch.write_file("drive/2/A.TXT", "the sibling's name cut short");
+  const auto link = [&](const std::string& name, const std::string& target) {
+    std::filesystem::create_symlink(target, real / "drive" / name);
+  };
+  // CHAIN1 -> CHAIN2 -> ... -> CHAIN40 -> A.TXT: forty links.
+  for (int i = 1; i <= 40; ++i) {
+    link("CHAIN" + std::to_string(i), i == 40 ? "A.TXT" : "CHAIN" + std::to_string(i + 1));
+  }
+  link("LONG0", "CHAIN1");
+  link("UP", "..");
+  link("UPBACK", "../drive/A.TXT");
+  link("SIBLING", drive + "2");
+  link("SIBFILE", drive + "2/A.TXT");
+  link("net/ABS", drive + "/data");
+  link("net/TOP", drive);
+  link("SELF", "SELF");
+  HostRootFolder root(drive);
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_of(root, c.path), c.expected) << c.what << ": " << c.path;
   }
 }
 

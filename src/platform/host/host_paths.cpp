@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <memory>
 
 namespace routecut {
 namespace {
@@ -14,10 +17,20 @@ char upper_case(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+char lower_case(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string upper_case(std::string_view text) {
   std::string upper(text.size(), '\0');
   std::transform(text.begin(), text.end(), upper.begin(), [](char c) { return upper_case(c); });
   return upper;
+}
+
+std::string lower_case(std::string_view text) {
+  std::string lower(text.size(), '\0');
+  std::transform(text.begin(), text.end(), lower.begin(), [](char c) { return lower_case(c); });
+  return lower;
 }
 
 bool is_separator(char c) {
@@ -25,8 +38,42 @@ bool is_separator(char c) {
 }
 
 // The listing is read in blocks of this size: one block holds a folder of a
-// few hundred entries.
+// few hundred entries. It lives on the heap, so that a small stack serves.
 constexpr std::size_t kListingBlock = std::size_t{32} * 1024;
+
+// Whether the folder was opened only to be walked through, as a folder whose
+// listing is refused is.
+bool is_unlistable(int folder) {
+  const int flags = ::fcntl(folder, F_GETFL);
+  return flags >= 0 && (flags & O_PATH) != 0;
+}
+
+// The entry a folder that cannot be listed has under one of the names that
+// match `wanted`, itself in upper case: that name itself, `component` as it
+// was given, or all in lower case. The choice among those that exist is made
+// as among listed entries.
+HostEntry look_up_unlisted(int folder, std::string_view component, const std::string& wanted) {
+  HostEntry found;
+  const std::array<std::string, 3> names{wanted, std::string(component), lower_case(component)};
+  for (const std::string& name : names) {
+    struct stat status {};
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) {
+        continue;
+      }
+      found.error = errno;
+      return found;
+    }
+    if (name == wanted) {
+      found.name = name;
+      return found;
+    }
+    if (!found.name || name < *found.name) {
+      found.name = name;
+    }
+  }
+  return found;
+}
 
 // Follows `full_path` from the root where the walk of `path` stands.
 HostPath resolve(HostPath path, std::string_view full_path, HostLastComponent last) {
@@ -77,24 +124,31 @@ std::optional<char> drive_letter(std::string_view full_path) {
 }
 
 HostEntry find_host_entry(int folder, std::string_view component) {
+  const std::string wanted = upper_case(component);
+  if (wanted == "." || wanted == "..") {
+    return {};
+  }
+  if (is_unlistable(folder)) {
+    return look_up_unlisted(folder, component, wanted);
+  }
   if (::lseek(folder, 0, SEEK_SET) < 0) {
     return {errno, std::nullopt};
   }
-  const std::string wanted = upper_case(component);
   HostEntry found;
-  alignas(dirent64) char block[kListingBlock];
+  // Aligned for dirent64 as every block from new is.
+  const auto block = std::make_unique_for_overwrite<char[]>(kListingBlock);
   for (;;) {
-    const ssize_t length = ::getdents64(folder, block, sizeof block);
+    const ssize_t length = ::getdents64(folder, block.get(), kListingBlock);
     if (length <= 0) {
       // A folder removed while it is open lists nothing, as its end.
       found.error = length < 0 && errno != ENOENT ? errno : 0;
       return found;
     }
     for (ssize_t at = 0; at < length;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      const auto* entry = reinterpret_cast<const dirent64*>(block.get() + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name == "." || name == ".." || upper_case(name) != wanted) {
+      if (upper_case(name) != wanted) {
         continue;
       }
       if (name == wanted) {

@@ -60,7 +60,9 @@ struct HostEntry {
 // order, so the choice never depends on the order the host lists them in.
 // "." and ".." match nothing: a path never climbs above its root. The folder
 // is listed from its start through `folder` itself, whose listing position
-// it leaves anywhere.
+// it leaves anywhere. A folder that may be entered but not listed (opened by
+// the walk only to pass through) has its names looked up directly: the
+// upper-case component, the component as given and the one in lower case.
 HostEntry find_host_entry(int folder, std::string_view component);
 
 }  // namespace routecut

@@ -30,14 +30,26 @@ std::size_t below(std::mt19937& random, std::size_t bound) {
   return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
 }
 
+std::string lower(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return result;
+}
+
 // The rule on a listing of its own: of the entries equal to `component` but
 // for case, the one spelled in upper case, else the first in byte order.
-std::optional<std::string> chosen_by_rule(const std::string& folder, std::string_view component) {
+// With `only_named`, only the spellings that can be named without a listing
+// count: the upper-case one, the component itself and the lower-case one.
+std::optional<std::string> chosen_by_rule(const std::string& folder, std::string_view component,
+                                          bool only_named = false) {
   const std::string wanted = upper(component);
   std::optional<std::string> chosen;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (upper(name) != wanted) continue;
+    if (only_named && name != wanted && name != component && name != lower(component)) continue;
     if (name == wanted) return name;
     if (!chosen || name < *chosen) chosen = name;
   }
@@ -54,7 +66,12 @@ std::string random_name(std::mt19937& random, const std::string& padding) {
   return name;
 }
 
-TEST(HostPathsListingTest, ASharedDescriptorFindsWhatAFreshListingFinds) {
+// A folder the walk may only pass through (O_PATH, as for a folder whose
+// listing is refused) is looked up without a listing.
+class HostPathsListingTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HostPathsListingTest, ASharedDescriptorFindsWhatAFreshListingFinds) {
+  const bool unlistable = GetParam();
   std::mt19937 random(20261224);
   for (int round = 0; round < 60; ++round) {
     // Every third folder has long names and many of them, so that its listing
@@ -67,17 +84,23 @@ TEST(HostPathsListingTest, ASharedDescriptorFindsWhatAFreshListingFinds) {
       const std::string name = random_name(random, padding);
       if (name != "." && name != "..") folder.write_file(name, name);
     }
-    const HostFd shared(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const HostFd shared(
+        ::open(folder.path().c_str(), (unlistable ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC));
     ASSERT_GE(shared.get(), 0);
     for (int look = 0; look < 25; ++look) {
       const std::string component = random_name(random, padding);
       const HostEntry found = find_host_entry(shared.get(), component);
       EXPECT_EQ(found.error, 0) << component;
-      EXPECT_EQ(found.name, chosen_by_rule(folder.path(), component))
+      EXPECT_EQ(found.name, chosen_by_rule(folder.path(), component, unlistable))
           << "round " << round << ", " << component;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ListedAndNot, HostPathsListingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "NotListable" : "Listable");
+                         });
 
 }  // namespace
 }  // namespace routecut

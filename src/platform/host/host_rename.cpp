@@ -1,12 +1,22 @@
 #include "platform/host/host_rename.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 namespace routecut {
+namespace {
+
+// The errors of a link that say the file system cannot make one here, not
+// that the new name is taken or the disk is full.
+bool cannot_link(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+}  // namespace
 
 int rename_no_replace(int from_folder, const std::string& from, int to_folder,
                       const std::string& to) {
@@ -19,7 +29,8 @@ int rename_no_replace(int from_folder, const std::string& from, int to_folder,
     return errno;
   }
 #endif
-  return rename_by_link(from_folder, from, to_folder, to);
+  const int linked = rename_by_link(from_folder, from, to_folder, to);
+  return cannot_link(linked) ? rename_after_look(from_folder, from, to_folder, to) : linked;
 }
 
 int rename_by_link(int from_folder, const std::string& from, int to_folder, const std::string& to) {
@@ -33,6 +44,18 @@ int rename_by_link(int from_folder, const std::string& from, int to_folder, cons
     return error;
   }
   return 0;
+}
+
+int rename_after_look(int from_folder, const std::string& from, int to_folder,
+                      const std::string& to) {
+  struct stat status {};
+  if (::fstatat(to_folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    return EEXIST;
+  }
+  if (errno != ENOENT) {
+    return errno;
+  }
+  return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace routecut

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ostream>
@@ -44,17 +45,21 @@ TEST_P(HostRenameTest, MovesTheFileWithItsContents) {
 TEST_P(HostRenameTest, NeverReplacesAFileAndLeavesBothAsTheyWere) {
   folder.write_file("A", "old");
   folder.write_file("B", "kept");
+  // A link that leads nowhere is an entry all the same.
+  ASSERT_EQ(::symlink("NONE", folder.at("L").c_str()), 0);
   EXPECT_EQ(rename("A", "B"), EEXIST);
   EXPECT_EQ(rename("A", "A"), EEXIST);
+  EXPECT_EQ(rename("A", "L"), EEXIST);
   EXPECT_EQ(rename("NONE", "C"), ENOENT);
   EXPECT_EQ(folder.read_file("A"), "old");
   EXPECT_EQ(folder.read_file("B"), "kept");
-  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"A", "B", "L"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(AtomicAndByLink, HostRenameTest,
                          ::testing::Values(Rename{"NoReplace", &rename_no_replace},
-                                           Rename{"ByLink", &rename_by_link}),
+                                           Rename{"ByLink", &rename_by_link},
+                                           Rename{"AfterLook", &rename_after_look}),
                          [](const ::testing::TestParamInfo<Rename>& info) {
                            return std::string(info.param.name);
                          });

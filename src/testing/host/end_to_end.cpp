@@ -1,6 +1,7 @@
 #include "testing/host/end_to_end.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -67,6 +68,12 @@ constexpr int kResetSignals[] = {SIGPIPE, SIGXFSZ, SIGINT,  SIGTERM,
   }
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_AS, options.address_space_limit);
+  limit(RLIMIT_STACK, options.stack_limit);
+  limit(RLIMIT_NOFILE, options.open_files_limit);
+  if (options.run_as && (setgroups(0, nullptr) != 0 || setgid(options.run_as->group) != 0 ||
+                         setuid(options.run_as->user) != 0)) {
+    _exit(126);
+  }
   if (chdir(folder) != 0) _exit(126);
   execv(argv[0], argv);
   _exit(127);
@@ -88,6 +95,17 @@ bool read_some(int fd, std::string& text, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::string asked_for(const std::string& reply) {
+  return "The input file will be renameed to *.TX_\r\n"
+         "The input file name must be in 8.3 Dos format.\r\n"
+         "The bgp table file specification = ? " +
+         reply + "\r\n";
+}
+
+std::string rename_report(const std::string& text) {
+  return "\r\n" + text + " in line No line number in module ROUTECUT at address 1A2F:00A3\r\n";
+}
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "routecut-XXXXXX").string();

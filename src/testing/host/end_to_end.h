@@ -17,6 +17,16 @@
 
 namespace routecut::testing {
 
+// Whether the program runs under AddressSanitizer, whose frames and shadow
+// memory need more stack and address space than a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct RunResult {
   int exit_code = -1;  // -1 when a signal ended the run
   int end_signal = 0;  // the signal that ended it, when one did
@@ -41,6 +51,17 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A table of two routes and the prefix list it gives.
+inline const std::string kTwoRouteTable =
+    "*> 10.0.0.0/8 192.0.2.1\r\n*> 172.16.0.0/12 192.0.2.1\r\n";
+inline const std::string kTwoRoutePrefixList = "10.0.0.0/8\r\n172.16.0.0/12\r\n";
+
+// What the screen shows of a run up to the end of the reply `reply`.
+std::string asked_for(const std::string& reply);
+
+// The report of the run-time error `text` met at the rename.
+std::string rename_report(const std::string& text);
+
 // A table of `routes` route lines and the prefix list it gives.
 struct Table {
   std::string listing;
@@ -48,12 +69,22 @@ struct Table {
 };
 Table make_table(int routes);
 
+// A user and group to run as, with no other groups; changing to them needs root.
+struct RunAs {
+  uid_t user = 0;
+  gid_t group = 0;
+};
+
 // What a run is given besides its folder: limits set just before routecut
-// starts, the room in the pipe of its standard output, and whether it may use
-// only one processor (the host then does all its work on one thread).
+// starts, the user it runs as, the room in the pipe of its standard output,
+// and whether it may use only one processor (the host then does all its work
+// on one thread).
 struct RunOptions {
   std::optional<rlim_t> file_size_limit{};
   std::optional<rlim_t> address_space_limit{};
+  std::optional<rlim_t> stack_limit{};
+  std::optional<rlim_t> open_files_limit{};
+  std::optional<RunAs> run_as{};
   std::optional<int> output_pipe_bytes{};
   bool one_processor = false;
 };
