@@ -13,6 +13,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/host/host_regular_file.h"
 #include "platform/host/host_rename.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 namespace {
@@ -62,7 +63,7 @@ std::uint8_t HostDos::current_drive() {
 
 std::optional<std::uint32_t> HostDos::drive_free_space(std::uint8_t drive) {
   struct statvfs status {};
-  if (drive != kHostDrive || ::statvfs(root_.path().c_str(), &status) != 0) {
+  if (drive != kHostDrive || host_calls().statvfs(root_.path().c_str(), &status) != 0) {
     return std::nullopt;
   }
   const unsigned long long free_bytes =

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr off_t kLargestReservation = off_t{4} * 1024 * 1024;
 
 bool file_sizes_unlimited() {
   struct rlimit limit {};
-  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+  return host_calls().getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
 }
 
 // Reserves disk room for the bytes from `offset` on without changing the
@@ -26,7 +28,7 @@ bool file_sizes_unlimited() {
 bool reserve(int fd, off_t offset, off_t length) {
   int result = 0;
   do {
-    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+    result = host_calls().fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -54,8 +56,8 @@ int HostGatheredWrites::write_out(int fd) {
     // Cutting a file at its own size frees the room reserved past its end.
     // Should that fail, the file only keeps room it does not use.
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_size < reserved_end_) {
-      (void)::ftruncate(fd, status.st_size);
+    if (host_calls().fstat(fd, &status) == 0 && status.st_size < reserved_end_) {
+      (void)host_calls().ftruncate(fd, status.st_size);
     }
     reserved_end_ = 0;
     next_reservation_ = kGatheredWriteBytes;
@@ -65,7 +67,7 @@ int HostGatheredWrites::write_out(int fd) {
 
 bool HostGatheredWrites::room_for(int fd, std::size_t length) {
   if (start_ < 0) {
-    start_ = ::lseek(fd, 0, SEEK_CUR);
+    start_ = host_calls().lseek(fd, 0, SEEK_CUR);
     if (start_ < 0) {
       gathering_ = false;
       return false;

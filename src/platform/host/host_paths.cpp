@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -77,14 +79,14 @@ std::optional<char> drive_letter(std::string_view full_path) {
 }
 
 HostEntry find_host_entry(int folder, std::string_view component) {
-  if (::lseek(folder, 0, SEEK_SET) < 0) {
+  if (host_calls().lseek(folder, 0, SEEK_SET) < 0) {
     return {errno, std::nullopt};
   }
   const std::string wanted = upper_case(component);
   HostEntry found;
   alignas(dirent64) char block[kListingBlock];
   for (;;) {
-    const ssize_t length = ::getdents64(folder, block, sizeof block);
+    const ssize_t length = host_calls().getdents64(folder, block, sizeof block);
     if (length <= 0) {
       // A folder removed while it is open lists nothing, as its end.
       found.error = length < 0 && errno != ENOENT ? errno : 0;
