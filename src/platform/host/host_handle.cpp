@@ -46,6 +46,12 @@ int HostHandle::close() {
   return written != 0 ? written : closed;
 }
 
+int HostHandle::release(HostFd& descriptor) {
+  const int written = write_out();
+  descriptor = std::move(owned_);
+  return written;
+}
+
 HostIo HostHandle::read(std::span<std::uint8_t> buffer) {
   if (const int error = write_out(); error != 0) {
     return {0, error};
