@@ -14,8 +14,10 @@
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
+#include "platform/host/host_system_calls_test_support.h"
 #include "platform/host/host_temporary_folder.h"
 #include "platform/host/host_test_pipe.h"
+#include "platform/host/host_test_room.h"
 #include "platform/host/host_test_tmpfs.h"
 #include "platform/host/host_waiting_keyboard.h"
 
@@ -137,6 +139,127 @@ TEST(HostGatheredWritesTest, AFullDiskCutsTheWritesShortWhereWritesMadeAtOnceFal
     const auto [gathered, at_once] = files.close();
     EXPECT_EQ(gathered, at_once) << what;
     EXPECT_EQ(folder.read_file("A/F"), folder.read_file("B/F")) << what;
+  }
+}
+
+// A file written in gathered writes, beside the bytes that writes made at once
+// would have put there.
+struct GatheredFile {
+  explicit GatheredFile(const std::string& path) : fd(::open(path.c_str(), kNewFile, 0666)) {}
+  // Writes `count` bytes, the outcome as a handle tells it.
+  HostIo write(std::mt19937& random, std::size_t count) {
+    const std::vector<std::uint8_t> bytes = random_bytes(random, count);
+    HostIo io = gathered.write(fd.get(), bytes);
+    if (is_disk_full(io.error)) io.error = 0;
+    written.insert(written.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(io.count));
+    return io;
+  }
+  HostFd fd;
+  HostGatheredWrites gathered;
+  std::string written;
+};
+
+// A kill that no program can catch leaves no more room reserved than one
+// gathered write's; every write-out gives it all back.
+TEST(HostGatheredWritesTest, NoMoreThanOneGatheredWriteLiesReservedPastTheEnd) {
+  const HostTemporaryFolder folder;
+  GatheredFile file(folder.at("G"));
+  std::mt19937 random(65536);
+  off_t most = 0;
+  for (int step = 0; step < 1500; ++step) {
+    ASSERT_EQ(file.write(random, 1 + random() % 1024).error, 0);
+    const off_t room = room_past_end(file.fd.get());
+    ASSERT_LE(room, static_cast<off_t>(kGatheredWriteBytes)) << "step " << step;
+    most = std::max(most, room);
+  }
+  if (most == 0) GTEST_SKIP() << "this file system reserves no room (/tmp)";
+  EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
+  EXPECT_EQ(room_past_end(file.fd.get()), 0);
+  EXPECT_TRUE(folder.read_file("G") == file.written);
+}
+
+// A refused reservation may have reserved part of its room: that is given
+// back at once, what was gathered goes out, and every later write is made at
+// once, as on a disk that never reserves.
+TEST(HostGatheredWritesTest, ARefusedReservationGivesBackWhatItReserved) {
+  struct Case {
+    std::size_t reservation;
+    HostCallFailure failure;
+  };
+  const Case cases[] = {
+      {0, {ENOSPC, true}}, {3, {ENOSPC, true}}, {1, {EDQUOT, true}},
+      {0, {EFBIG}},        {2, {EOPNOTSUPP}},   {1, {EINTR}},
+  };
+  const HostTemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reservation " + std::to_string(c.reservation) + ": " + c.failure.name());
+    GatheredFile file(folder.at("G"));
+    HostFaultyCalls calls;
+    calls.fail({"fallocate", c.reservation, file.fd.get()}, c.failure);
+    std::mt19937 random(static_cast<unsigned>(c.reservation));
+    bool met = false;
+    for (int step = 0; step < 800; ++step) {
+      ASSERT_EQ(file.write(random, 512).count, 512U);
+      if (!met && calls.failed()) {
+        met = true;
+        // A reservation interrupted by a signal is asked for again.
+        if (c.failure.error == EINTR) continue;
+        EXPECT_EQ(room_past_end(file.fd.get()), 0) << "step " << step;
+        EXPECT_TRUE(folder.read_file("G") == file.written) << "step " << step;
+      } else if (met && c.failure.error != EINTR) {
+        struct stat status {};
+        ASSERT_EQ(::fstat(file.fd.get(), &status), 0);
+        ASSERT_EQ(static_cast<std::size_t>(status.st_size), file.written.size())
+            << "a write was gathered";
+      }
+    }
+    EXPECT_TRUE(met);
+    EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
+    EXPECT_EQ(room_past_end(file.fd.get()), 0);
+    EXPECT_TRUE(folder.read_file("G") == file.written);
+  }
+}
+
+// Where the room reserved is not what the writes use, the gathered bytes that
+// find the disk full are written again at once after the room is given back:
+// a full disk is what a write made at once meets, not the reservation.
+TEST(HostGatheredWritesTest, GatheredBytesThatFindTheDiskFullAreWrittenAgainAtOnce) {
+  struct Case {
+    HostCallFailure failure;
+    std::size_t times;  // consecutive writes that fail
+    bool disk_full;     // whether a write then falls short
+  };
+  const Case cases[] = {
+      {{ENOSPC}, 1, false},
+      {{EDQUOT}, 1, false},
+      {{ENOSPC}, 2, true},
+  };
+  const HostTemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.name() + " " + std::to_string(c.times) + " times");
+    GatheredFile file(folder.at("G"));
+    HostFaultyCalls calls;
+    calls.fail({"write", 1, file.fd.get(), c.times}, c.failure);
+    std::mt19937 random(6);
+    bool fell_short = false;
+    for (int step = 0; step < 400 && !fell_short; ++step) {
+      const HostIo io = file.write(random, 512);
+      ASSERT_EQ(io.error, 0);
+      fell_short = io.count < 512;
+    }
+    ASSERT_TRUE(calls.failed());
+    EXPECT_EQ(fell_short, c.disk_full);
+    EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
+    EXPECT_EQ(room_past_end(file.fd.get()), 0);
+    const std::string on_disk = folder.read_file("G");
+    if (c.disk_full) {
+      // The gathered bytes that the refused write held are lost, as the
+      // bytes of any refused write are; what came before stays.
+      EXPECT_EQ(on_disk.size() % kGatheredWriteBytes, 0U);
+      EXPECT_EQ(file.written.compare(0, on_disk.size(), on_disk), 0);
+    } else {
+      EXPECT_TRUE(on_disk == file.written) << on_disk.size() << " bytes of " << file.written.size();
+    }
   }
 }
 
