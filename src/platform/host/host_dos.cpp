@@ -148,8 +148,8 @@ DosResult HostDos::open_handle(HostPath& target, std::string name, int flags) {
   if (const int error = target.walk.follow(name, type); error != 0) {
     return fail(error);
   }
-  HostFd descriptor = (flags & O_ACCMODE) == O_WRONLY ? take_creation(target.walk.folder(), name)
-                                                      : HostFd();
+  HostFd descriptor =
+      (flags & O_ACCMODE) == O_WRONLY ? take_creation(target.walk.folder(), name) : HostFd();
   if (descriptor.get() < 0) {
     const int fd = open_regular_file(target.walk.folder(), name, flags, type);
     if (fd < 0) {

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/host/host_errors.h"
 #include "platform/host/host_system_calls.h"
 
 namespace routecut {
@@ -81,10 +80,11 @@ bool HostGatheredWrites::room_for(int fd, std::size_t length) {
 int HostGatheredWrites::write_gathered(int fd) {
   if (!gathered_.empty()) {
     HostIo io = write_fully(fd, gathered_);
-    if (is_disk_full(io.error) && reserved_end_ > 0) {
-      // The writes did not use the room reserved for them, as on file
-      // systems that reserve room only in name: it is given back, and the
-      // rest is written as any write made at once is.
+    if (io.error != 0) {
+      // The bytes were taken already; they are written once more, as writes
+      // made at once are, before their failure counts. A full disk here means
+      // that the writes did not use the room reserved for them, as on file
+      // systems that reserve room only in name: it is given back first.
       gathering_ = false;
       give_back_room(fd);
       const HostIo rest = write_fully(fd, std::span(gathered_).subspan(io.count));
@@ -99,13 +99,17 @@ int HostGatheredWrites::write_gathered(int fd) {
 
 void HostGatheredWrites::give_back_room(int fd) {
   if (reserved_end_ == 0) return;
-  reserved_end_ = 0;
-  // Cutting a file at its own size frees the room reserved past its end.
-  // Should that fail, the file only keeps room it does not use.
+  const off_t reserved_end = std::exchange(reserved_end_, 0);
+  // File systems free the room past a file's end in one of two ways: a cut
+  // at the file's own size (ext4, xfs, tmpfs), or a hole punched there (those
+  // that ignore a cut that changes no size, as ext4 through fuse2fs does;
+  // ext4 itself punches only below the end). Both are made. Should both
+  // fail, the file only keeps room it does not use.
   struct stat status {};
-  if (host_calls().fstat(fd, &status) == 0) {
-    (void)host_calls().ftruncate(fd, status.st_size);
-  }
+  if (host_calls().fstat(fd, &status) != 0 || status.st_size >= reserved_end) return;
+  (void)host_calls().fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, status.st_size,
+                               reserved_end - status.st_size);
+  (void)host_calls().ftruncate(fd, status.st_size);
 }
 
 }  // namespace routecut

@@ -10,9 +10,11 @@
 // one gathered write at a time, so no more than kGatheredWriteBytes ever lies
 // reserved past the file's end; it is given back when the gathered bytes are
 // written out by write_out, and after a reservation that was refused, which
-// may have reserved part of what it asked for. Where the writes of gathered
-// bytes find the disk full all the same (a file system that reserves room
-// only in name), the room is given back and they are made again at once.
+// may have reserved part of what it asked for. Where writing gathered bytes
+// out fails all the same (a file system that reserves room only in name, a
+// failure of the device), the room is given back, gathering ends, and the
+// bytes not written are written once more at once; only when that fails too
+// is the failure the outcome of the next call, and those bytes are lost.
 #pragma once
 
 #include <sys/types.h>
@@ -59,7 +61,7 @@ class HostGatheredWrites {
   std::vector<std::uint8_t> gathered_;  // waiting to go out at start_
   off_t start_ = -1;                    // the file offset of the first byte gathered; -1 for none
   off_t reserved_end_ = 0;              // the room reserved ends here; 0 for none
-  int failure_ = 0;  // of a write-out whose outcome no call has given yet
+  int failure_ = 0;                     // of a write-out whose outcome no call has given yet
 };
 
 }  // namespace routecut

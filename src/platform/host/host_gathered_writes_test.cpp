@@ -151,7 +151,8 @@ struct GatheredFile {
     const std::vector<std::uint8_t> bytes = random_bytes(random, count);
     HostIo io = gathered.write(fd.get(), bytes);
     if (is_disk_full(io.error)) io.error = 0;
-    written.insert(written.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(io.count));
+    written.insert(written.end(), bytes.begin(),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(io.count));
     return io;
   }
   HostFd fd;
@@ -220,19 +221,20 @@ TEST(HostGatheredWritesTest, ARefusedReservationGivesBackWhatItReserved) {
   }
 }
 
-// Where the room reserved is not what the writes use, the gathered bytes that
-// find the disk full are written again at once after the room is given back:
-// a full disk is what a write made at once meets, not the reservation.
-TEST(HostGatheredWritesTest, GatheredBytesThatFindTheDiskFullAreWrittenAgainAtOnce) {
+// Gathered bytes whose write fails are written again at once, after the room
+// reserved for them is given back: a full disk met there means that the
+// writes did not use that room (file systems that reserve only in name), and
+// a write made at once meets the disk as it stands. Only a second refusal
+// is the outcome of a write, a full disk as a write cut short.
+TEST(HostGatheredWritesTest, GatheredBytesWhoseWriteFailsAreWrittenAgainAtOnce) {
   struct Case {
     HostCallFailure failure;
-    std::size_t times;  // consecutive writes that fail
-    bool disk_full;     // whether a write then falls short
+    std::size_t times;              // consecutive writes that fail
+    std::optional<HostIo> refused;  // the outcome of the write that then fails, if one does
   };
   const Case cases[] = {
-      {{ENOSPC}, 1, false},
-      {{EDQUOT}, 1, false},
-      {{ENOSPC}, 2, true},
+      {{ENOSPC}, 1, {}},           {{EDQUOT}, 1, {}},          {{EIO}, 1, {}},
+      {{ENOSPC}, 2, HostIo{0, 0}}, {{EIO}, 2, HostIo{0, EIO}},
   };
   const HostTemporaryFolder folder;
   for (const Case& c : cases) {
@@ -241,18 +243,21 @@ TEST(HostGatheredWritesTest, GatheredBytesThatFindTheDiskFullAreWrittenAgainAtOn
     HostFaultyCalls calls;
     calls.fail({"write", 1, file.fd.get(), c.times}, c.failure);
     std::mt19937 random(6);
-    bool fell_short = false;
-    for (int step = 0; step < 400 && !fell_short; ++step) {
+    std::optional<HostIo> refused;
+    for (int step = 0; step < 400 && !refused; ++step) {
       const HostIo io = file.write(random, 512);
-      ASSERT_EQ(io.error, 0);
-      fell_short = io.count < 512;
+      if (io.count < 512 || io.error != 0) refused = io;
     }
     ASSERT_TRUE(calls.failed());
-    EXPECT_EQ(fell_short, c.disk_full);
+    ASSERT_EQ(refused.has_value(), c.refused.has_value());
+    if (refused) {
+      EXPECT_EQ(refused->count, c.refused->count);
+      EXPECT_EQ(refused->error, c.refused->error);
+    }
     EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
     EXPECT_EQ(room_past_end(file.fd.get()), 0);
     const std::string on_disk = folder.read_file("G");
-    if (c.disk_full) {
+    if (refused) {
       // The gathered bytes that the refused write held are lost, as the
       // bytes of any refused write are; what came before stays.
       EXPECT_EQ(on_disk.size() % kGatheredWriteBytes, 0U);

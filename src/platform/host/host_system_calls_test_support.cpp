@@ -118,7 +118,8 @@ HostSystemCalls faulty_table() {
 
 std::string HostCallFailure::name() const {
   if (partial) {
-    return error == 0 ? "a short write" : "part reserved, then " + std::string(strerrorname_np(error));
+    return error == 0 ? "a short write"
+                      : "part reserved, then " + std::string(strerrorname_np(error));
   }
   return strerrorname_np(error);
 }
