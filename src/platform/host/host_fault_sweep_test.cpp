@@ -23,10 +23,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -201,7 +203,7 @@ std::map<std::string, std::string> folder_files(const HostTemporaryFolder& drive
   for (const std::string& name : drive.entries()) {
     if (std::filesystem::is_directory(drive.at(name))) {
       files[name + "/"] = "";
-      for (const std::string& inner : drive.entries(name)) files[name + "/" + inner] = "?";
+      for (const std::string& inner : drive.entries(name)) files[(name + '/').append(inner)] = "?";
       continue;
     }
     const HostFd file(::open(drive.at(name).c_str(), O_RDONLY | O_CLOEXEC));
@@ -318,11 +320,11 @@ std::string sizes_of(const std::map<std::string, std::string>& files) {
 
 // Every way Linux fails a call, as far as a caller can tell one from another.
 std::vector<HostCallFailure> failures_of(std::string_view call) {
+  constexpr int kErrors[] = {ENOSPC, EDQUOT, EFBIG,  EIO,   EINTR, EAGAIN,
+                             ENOMEM, EMFILE, EACCES, EPERM, ELOOP, EINVAL};
   std::vector<HostCallFailure> failures;
-  for (const int error :
-       {ENOSPC, EDQUOT, EFBIG, EIO, EINTR, EAGAIN, ENOMEM, EMFILE, EACCES, EPERM, ELOOP, EINVAL}) {
-    failures.push_back({error});
-  }
+  std::transform(std::begin(kErrors), std::end(kErrors), std::back_inserter(failures),
+                 [](int error) { return HostCallFailure{error}; });
   if (call == "write") failures.push_back({0, true});
   if (call == "fallocate") failures.push_back({ENOSPC, true});
   return failures;
@@ -332,10 +334,9 @@ std::vector<HostCallFailure> failures_of(std::string_view call) {
 SimulatedFault fault_of(const std::vector<ServiceCall>& calls, std::size_t at) {
   const ServiceCall& failed = calls[at];
   SimulatedFault fault{failed.call, failed.path};
-  fault.skip =
-      static_cast<int>(std::count_if(calls.begin(), calls.begin() + at, [&](const ServiceCall& c) {
-        return c.call == failed.call && c.path == failed.path;
-      }));
+  fault.skip = static_cast<int>(std::count_if(
+      calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(at),
+      [&](const ServiceCall& c) { return c.call == failed.call && c.path == failed.path; }));
   if (failed.critical) {
     fault.critical = failed.critical;
   } else if (failed.result.failed()) {
@@ -350,15 +351,13 @@ SimulatedFault fault_of(const std::vector<ServiceCall>& calls, std::size_t at) {
 // What the host's error table makes of the errno in the call that met it.
 ::testing::AssertionResult as_the_error_table_gives(const ServiceCall& met, int host_errno) {
   const HostErrorCode code = translate_host_error(host_errno);
-  if (met.critical) {
-    if (code.critical == met.critical->code) return ::testing::AssertionSuccess();
-  } else if (met.call == SimulatedCall::write && !met.result.failed()) {
-    if (is_disk_full(host_errno)) return ::testing::AssertionSuccess();
-  } else if (met.call == SimulatedCall::drive_free_space) {
-    return ::testing::AssertionSuccess();
-  } else if (met.result.error == code.error && met.extended == code.extended) {
-    return ::testing::AssertionSuccess();
-  }
+  // The drive test tells only that the drive cannot be used.
+  const bool as_given = met.critical ? code.critical == met.critical->code
+                        : met.call == SimulatedCall::write && !met.result.failed()
+                            ? is_disk_full(host_errno)
+                            : met.call == SimulatedCall::drive_free_space ||
+                                  (met.result.error == code.error && met.extended == code.extended);
+  if (as_given) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "the call ended with error " << met.result.error << "/" << met.extended
          << (met.critical ? " (critical)" : "") << "; the table gives " << code.error << "/"
@@ -369,14 +368,9 @@ SimulatedFault fault_of(const std::vector<ServiceCall>& calls, std::size_t at) {
 // output that failed loses.
 bool less_one_run(const std::string& whole, const std::string& shown) {
   if (shown.size() > whole.size()) return false;
-  std::size_t front = 0;
-  while (front < shown.size() && shown[front] == whole[front]) ++front;
-  std::size_t back = 0;
-  while (back < shown.size() - front &&
-         shown[shown.size() - 1 - back] == whole[whole.size() - 1 - back]) {
-    ++back;
-  }
-  return front + back == shown.size();
+  const auto front = std::mismatch(shown.begin(), shown.end(), whole.begin()).first;
+  return std::string_view(whole).ends_with(
+      std::string_view(shown).substr(static_cast<std::size_t>(front - shown.begin())));
 }
 
 TEST_F(HostFaultSweepTest, EverySystemCallOfARunFailsInEveryWayLinuxCanFailIt) {

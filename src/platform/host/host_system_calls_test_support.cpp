@@ -15,7 +15,10 @@ HostFaultyCalls* g_faulty = nullptr;
 // A call's name as a template argument.
 template <std::size_t N>
 struct CallName {
-  constexpr CallName(const char (&text)[N]) { std::copy_n(text, N, chars); }  // NOLINT
+  // cppcheck-suppress noExplicitConstructor
+  constexpr CallName(const char (&text)[N]) {  // NOLINT(google-explicit-constructor)
+    std::copy_n(text, N, chars);
+  }
   char chars[N]{};
 };
 
