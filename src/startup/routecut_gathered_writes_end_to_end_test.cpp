@@ -1,13 +1,18 @@
 // The host gathers the prefix list's writes; a run that meets a full disk
 // must end exactly as it does when every write is made at once. A limit on
 // file sizes turns the gathering off, which gives the run to compare with.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <random>
 #include <string>
 
+#include "platform/host/host_file_descriptor.h"
+#include "platform/host/host_gathered_writes.h"
 #include "testing/host/end_to_end.h"
+#include "testing/host/room.h"
 #include "testing/host/tmpfs.h"
 
 namespace routecut::testing {
@@ -67,6 +72,25 @@ TEST(RoutecutGatheredWrites, AFullDiskEndsTheRunAsWritesMadeAtOnceDo) {
     some_disk_full = some_disk_full || at_once.result.exit_code == 255;
   }
   EXPECT_TRUE(some_disk_full) << "no run met a full disk";
+}
+
+// A kill that no program can catch, in the middle of a long run: the prefix
+// list may lack its last lines, but it holds no more disk room past its end
+// than one gathered write's.
+TEST(RoutecutGatheredWrites, AKillLeavesNoMoreThanOneGatheredWriteOfRoomPastTheEnd) {
+  const ScratchFolder scratch;
+  const Table table = make_table(60000);
+  scratch.write("ROUTES.TXT", table.listing);
+  RunningRoutecut run(scratch.path(), "ROUTES.TXT\r", {.output_pipe_bytes = 4096});
+  // Well into the table; the run then waits on standard output.
+  run.read_at_least(std::size_t{300} * 1024);
+  run.send(SIGKILL);
+  EXPECT_EQ(run.finish().end_signal, SIGKILL);
+  const std::string list = scratch.read("ROUTES.TXT");
+  EXPECT_GT(list.size(), 0U);
+  EXPECT_EQ(table.prefix_list.compare(0, list.size(), list), 0);
+  const HostFd file(::open((scratch.path() / "ROUTES.TXT").c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_LE(room_past_end(file.get()), static_cast<off_t>(kGatheredWriteBytes));
 }
 
 }  // namespace

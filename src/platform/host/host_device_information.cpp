@@ -5,13 +5,14 @@
 
 #include "platform/dos.h"
 #include "platform/host/host_paths.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 namespace {
 
 bool is_null_device(const struct stat& device) {
   struct stat null_device {};
-  return ::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+  return host_calls().stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
          null_device.st_rdev == device.st_rdev;
 }
 
@@ -19,14 +20,14 @@ bool is_null_device(const struct stat& device) {
 
 std::optional<std::uint16_t> host_device_information(int fd) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  if (host_calls().fstat(fd, &status) != 0) {
     return std::nullopt;
   }
   if (!S_ISCHR(status.st_mode)) {
     return kHostDrive;
   }
   std::uint16_t word = device_info::kCharacterDevice;
-  if (::isatty(fd) != 0) {
+  if (host_calls().isatty(fd) != 0) {
     word |= device_info::kConsoleInput | device_info::kConsoleOutput;
   } else if (is_null_device(status)) {
     word |= device_info::kNullDevice;

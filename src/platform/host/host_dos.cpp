@@ -13,6 +13,7 @@
 #include "platform/host/host_paths.h"
 #include "platform/host/host_regular_file.h"
 #include "platform/host/host_rename.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 namespace {
@@ -62,7 +63,7 @@ std::uint8_t HostDos::current_drive() {
 
 std::optional<std::uint32_t> HostDos::drive_free_space(std::uint8_t drive) {
   struct statvfs status {};
-  if (drive != kHostDrive || ::statvfs(root_.path().c_str(), &status) != 0) {
+  if (drive != kHostDrive || host_calls().statvfs(root_.path().c_str(), &status) != 0) {
     return std::nullopt;
   }
   const unsigned long long free_bytes =
@@ -118,7 +119,9 @@ DosResult HostDos::create(std::string_view path) {
   }
   // The entry of exactly the upper-case name is made or emptied. One spelled
   // otherwise is the user's and is left alone; the new entry wins its lookup.
-  return open_handle(target, target.name, O_RDWR | O_CREAT | O_TRUNC);
+  const DosResult created = open_handle(target, target.name, O_RDWR | O_CREAT | O_TRUNC);
+  if (!created.failed()) created_ = created.value;
+  return created;
 }
 
 DosResult HostDos::open(std::string_view path, DosAccess access) {
@@ -145,11 +148,16 @@ DosResult HostDos::open_handle(HostPath& target, std::string name, int flags) {
   if (const int error = target.walk.follow(name, type); error != 0) {
     return fail(error);
   }
-  const int fd = open_regular_file(target.walk.folder(), name, flags, type);
-  if (fd < 0) {
-    return fail(-fd);
+  HostFd descriptor =
+      (flags & O_ACCMODE) == O_WRONLY ? take_creation(target.walk.folder(), name) : HostFd();
+  if (descriptor.get() < 0) {
+    const int fd = open_regular_file(target.walk.folder(), name, flags, type);
+    if (fd < 0) {
+      return fail(-fd);
+    }
+    descriptor = HostFd(fd);
   }
-  slot->emplace(HostHandle::file(HostFd(fd)));
+  slot->emplace(HostHandle::file(std::move(descriptor)));
   return {dos_error::kNone, static_cast<std::uint16_t>(slot - handles_.begin())};
 }
 
@@ -209,6 +217,18 @@ DosResult HostDos::close(DosHandle handle) {
   // The handle leaves the table first, so a failing close cannot leave it half open.
   HostHandle closing = std::move(*host);
   handles_[handle].reset();
+  if (handle == created_) {
+    created_ = 0;
+    Creation kept;
+    const int error = closing.release(kept.descriptor);
+    struct stat status {};
+    if (host_calls().fstat(kept.descriptor.get(), &status) == 0) {
+      kept.device = status.st_dev;
+      kept.inode = status.st_ino;
+      creation_ = std::move(kept);
+    }
+    return error != 0 ? fail(error) : DosResult{};
+  }
   if (const int error = closing.close(); error != 0) {
     return fail(error, closing.character_device());
   }
@@ -245,6 +265,19 @@ void HostDos::direct_console_output(std::uint8_t byte) {
 
 CriticalErrorHandler HostDos::exchange_critical_error_handler(CriticalErrorHandler handler) {
   return std::exchange(critical_error_handler_, std::move(handler));
+}
+
+HostFd HostDos::take_creation(int folder, const std::string& name) {
+  struct stat status {};
+  if (creation_.descriptor.get() < 0 ||
+      host_calls().fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      status.st_dev != creation_.device || status.st_ino != creation_.inode) {
+    return {};
+  }
+  HostFd descriptor = std::move(creation_.descriptor);
+  // Opened again, the file is written from its start.
+  if (host_calls().lseek(descriptor.get(), 0, SEEK_SET) < 0) return {};
+  return descriptor;
 }
 
 HostHandle* HostDos::find(DosHandle handle) {

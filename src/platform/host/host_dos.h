@@ -9,6 +9,7 @@
 // handles as the system keeps per process.
 #pragma once
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
 #include "platform/host/host_paths.h"
 #include "platform/host/host_standard_output.h"
@@ -90,9 +92,24 @@ class HostDos final : public Dos {
   DosResult fail(int host_errno, bool character_device = false);
   DosResult refuse(std::uint16_t error);
 
+  // The descriptor of the file made by the last create, kept when its
+  // handle is closed: opening that file again for writing uses it, so that a
+  // file whose permissions refuse writing (a umask that takes them away) is
+  // still written, as the one who created it may.
+  struct Creation {
+    HostFd descriptor;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  // The kept creation's descriptor, when the entry `name` of `folder` is
+  // that file; else an empty one.
+  HostFd take_creation(int folder, const std::string& name);
+
   HostRootFolder root_;
   HostStandardOutput standard_output_;
   std::array<std::optional<HostHandle>, kHandleTableSize> handles_;
+  DosHandle created_ = 0;  // the handle of the last create while it is open; 0 for none
+  Creation creation_;
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
   bool break_checking_ = false;

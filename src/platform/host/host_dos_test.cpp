@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,6 +325,50 @@ TEST_F(HostDosTest, AReadOnlyFileSystemWithoutAHandlerIsAnAccessDenial) {
     EXPECT_EQ(dos.extended_error(), kFirstCriticalExtendedError);
   }
   EXPECT_EQ(folder.entries("DISK"), std::vector<std::string>{"X.TXT"});
+}
+
+// The file services create the prefix list, close the creation's handle and
+// open the file again for writing: under a umask that takes writing away, an
+// ordinary user may still write the file made, through the descriptor that
+// made it, and no other file that refuses writing.
+TEST_F(HostDosTest, AFileMadeUnderAUmaskThatTakesWritingAwayIsWrittenAllTheSame) {
+  constexpr uid_t kNobody = 65534;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  folder.write_file("THEIRS.TXT", "theirs");
+  std::filesystem::permissions(folder.at("THEIRS.TXT"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+  for (const mode_t mask : {0222, 0277, 0377, 0777}) {
+    SCOPED_TRACE("umask 0" + std::to_string(mask / 64) + std::to_string(mask / 8 % 8) +
+                 std::to_string(mask % 8));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // An ordinary user: one for whom permissions count.
+      if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(10);
+      ::umask(mask);
+      HostDos system(folder.path());
+      const DosResult created = system.create("C:\\LIST.TXT");
+      if (created.failed()) std::_Exit(11);
+      if (system.close(created.value).failed()) std::_Exit(12);
+      const DosResult opened = system.open("C:\\LIST.TXT", DosAccess::write);
+      if (opened.failed()) std::_Exit(13);
+      if (system.write(opened.value, bytes_of("10.0.0.0/8\r\n")).value != 12) std::_Exit(14);
+      if (system.close(opened.value).failed()) std::_Exit(15);
+      if (!system.open("C:\\THEIRS.TXT", DosAccess::write).failed()) std::_Exit(16);
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(folder.read_file("LIST.TXT"), "10.0.0.0/8\r\n");
+    struct stat made {};
+    ASSERT_EQ(::stat(folder.at("LIST.TXT").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask) << "the umask is the user's to keep";
+    std::filesystem::remove(folder.at("LIST.TXT"));
+  }
+  EXPECT_EQ(folder.read_file("THEIRS.TXT"), "theirs");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 
 HostFd& HostFd::operator=(HostFd&& other) noexcept {
@@ -24,7 +26,7 @@ int HostFd::close() {
   }
   // The descriptor is released even when close reports an error (EINTR
   // included), so it is never closed twice.
-  const int result = ::close(std::exchange(fd_, -1));
+  const int result = host_calls().close(std::exchange(fd_, -1));
   return result == 0 ? 0 : errno;
 }
 

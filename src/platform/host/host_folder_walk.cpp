@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -19,10 +21,10 @@ constexpr int kMostLinks = 40;
 int open_folder(int at, const char* name, int flags) {
   int fd = -1;
   do {
-    fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    fd = host_calls().openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags, 0);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0 && errno == EACCES) {
-    fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+    fd = host_calls().openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags, 0);
   }
   return fd < 0 ? -errno : fd;
 }
@@ -30,7 +32,8 @@ int open_folder(int at, const char* name, int flags) {
 // The target of the link `name`, or the errno: EINVAL when `name` is no link.
 int read_link(int folder, const std::string& name, std::string& target) {
   target.resize(PATH_MAX);
-  const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+  const ssize_t length =
+      host_calls().readlinkat(folder, name.c_str(), target.data(), target.size());
   if (length < 0) {
     return errno;
   }
@@ -80,7 +83,7 @@ HostFolderWalk HostFolderWalk::copy() const {
   walk.error_ = error_;
   walk.links_followed_ = links_followed_;
   for (const HostFd& entered : below_) {
-    const int fd = ::fcntl(entered.get(), F_DUPFD_CLOEXEC, 0);
+    const int fd = host_calls().fcntl(entered.get(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
       walk.error_ = errno;
       break;
@@ -113,7 +116,7 @@ int HostFolderWalk::follow(std::string& name, mode_t& type) {
   for (;;) {
     // One look tells a link from anything else, and the type of what it is.
     struct stat status {};
-    if (::fstatat(folder(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (host_calls().fstatat(folder(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       type = 0;
       return errno == ENOENT ? 0 : errno;
     }
@@ -172,7 +175,7 @@ int HostFolderWalk::step(std::string_view component) {
 }
 
 bool HostFolderWalk::below_root(std::string& target) const {
-  const std::unique_ptr<char, FreeDeleter> real(::realpath(root_path_.c_str(), nullptr));
+  const std::unique_ptr<char, FreeDeleter> real(host_calls().realpath(root_path_.c_str(), nullptr));
   if (!real) {
     return false;
   }

@@ -15,7 +15,9 @@
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
 #include "platform/host/host_waiting_keyboard.h"
+#include "testing/host/faulty_calls.h"
 #include "testing/host/pipe.h"
+#include "testing/host/room.h"
 #include "testing/host/temporary_folder.h"
 #include "testing/host/tmpfs.h"
 
@@ -137,6 +139,132 @@ TEST(HostGatheredWritesTest, AFullDiskCutsTheWritesShortWhereWritesMadeAtOnceFal
     const auto [gathered, at_once] = files.close();
     EXPECT_EQ(gathered, at_once) << what;
     EXPECT_EQ(folder.read_file("A/F"), folder.read_file("B/F")) << what;
+  }
+}
+
+// A file written in gathered writes, beside the bytes that writes made at once
+// would have put there.
+struct GatheredFile {
+  explicit GatheredFile(const std::string& path) : fd(::open(path.c_str(), kNewFile, 0666)) {}
+  // Writes `count` bytes, the outcome as a handle tells it.
+  HostIo write(std::mt19937& random, std::size_t count) {
+    const std::vector<std::uint8_t> bytes = random_bytes(random, count);
+    HostIo io = gathered.write(fd.get(), bytes);
+    if (is_disk_full(io.error)) io.error = 0;
+    written.insert(written.end(), bytes.begin(),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(io.count));
+    return io;
+  }
+  HostFd fd;
+  HostGatheredWrites gathered;
+  std::string written;
+};
+
+// A kill that no program can catch leaves no more room reserved than one
+// gathered write's; every write-out gives it all back.
+TEST(HostGatheredWritesTest, NoMoreThanOneGatheredWriteLiesReservedPastTheEnd) {
+  const HostTemporaryFolder folder;
+  GatheredFile file(folder.at("G"));
+  std::mt19937 random(65536);
+  off_t most = 0;
+  for (int step = 0; step < 1500; ++step) {
+    ASSERT_EQ(file.write(random, 1 + random() % 1024).error, 0);
+    const off_t room = room_past_end(file.fd.get());
+    ASSERT_LE(room, static_cast<off_t>(kGatheredWriteBytes)) << "step " << step;
+    most = std::max(most, room);
+  }
+  if (most == 0) GTEST_SKIP() << "this file system reserves no room (/tmp)";
+  EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
+  EXPECT_EQ(room_past_end(file.fd.get()), 0);
+  EXPECT_TRUE(folder.read_file("G") == file.written);
+}
+
+// A refused reservation may have reserved part of its room: that is given
+// back at once, what was gathered goes out, and every later write is made at
+// once, as on a disk that never reserves.
+TEST(HostGatheredWritesTest, ARefusedReservationGivesBackWhatItReserved) {
+  struct Case {
+    std::size_t reservation;
+    HostCallFailure failure;
+  };
+  const Case cases[] = {
+      {0, {ENOSPC, true}}, {3, {ENOSPC, true}}, {1, {EDQUOT, true}},
+      {0, {EFBIG}},        {2, {EOPNOTSUPP}},   {1, {EINTR}},
+  };
+  const HostTemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reservation " + std::to_string(c.reservation) + ": " + c.failure.name());
+    GatheredFile file(folder.at("G"));
+    HostFaultyCalls calls;
+    calls.fail({"fallocate", c.reservation, file.fd.get()}, c.failure);
+    std::mt19937 random(static_cast<unsigned>(c.reservation));
+    bool met = false;
+    for (int step = 0; step < 800; ++step) {
+      ASSERT_EQ(file.write(random, 512).count, 512U);
+      if (!met && calls.failed()) {
+        met = true;
+        // A reservation interrupted by a signal is asked for again.
+        if (c.failure.error == EINTR) continue;
+        EXPECT_EQ(room_past_end(file.fd.get()), 0) << "step " << step;
+        EXPECT_TRUE(folder.read_file("G") == file.written) << "step " << step;
+      } else if (met && c.failure.error != EINTR) {
+        struct stat status {};
+        ASSERT_EQ(::fstat(file.fd.get(), &status), 0);
+        ASSERT_EQ(static_cast<std::size_t>(status.st_size), file.written.size())
+            << "a write was gathered";
+      }
+    }
+    EXPECT_TRUE(met);
+    EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
+    EXPECT_EQ(room_past_end(file.fd.get()), 0);
+    EXPECT_TRUE(folder.read_file("G") == file.written);
+  }
+}
+
+// Gathered bytes whose write fails are written again at once, after the room
+// reserved for them is given back: a full disk met there means that the
+// writes did not use that room (file systems that reserve only in name), and
+// a write made at once meets the disk as it stands. Only a second refusal
+// is the outcome of a write, a full disk as a write cut short.
+TEST(HostGatheredWritesTest, GatheredBytesWhoseWriteFailsAreWrittenAgainAtOnce) {
+  struct Case {
+    HostCallFailure failure;
+    std::size_t times;              // consecutive writes that fail
+    std::optional<HostIo> refused;  // the outcome of the write that then fails, if one does
+  };
+  const Case cases[] = {
+      {{ENOSPC}, 1, {}},           {{EDQUOT}, 1, {}},          {{EIO}, 1, {}},
+      {{ENOSPC}, 2, HostIo{0, 0}}, {{EIO}, 2, HostIo{0, EIO}},
+  };
+  const HostTemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.name() + " " + std::to_string(c.times) + " times");
+    GatheredFile file(folder.at("G"));
+    HostFaultyCalls calls;
+    calls.fail({"write", 1, file.fd.get(), c.times}, c.failure);
+    std::mt19937 random(6);
+    std::optional<HostIo> refused;
+    for (int step = 0; step < 400 && !refused; ++step) {
+      const HostIo io = file.write(random, 512);
+      if (io.count < 512 || io.error != 0) refused = io;
+    }
+    ASSERT_TRUE(calls.failed());
+    ASSERT_EQ(refused.has_value(), c.refused.has_value());
+    if (refused) {
+      EXPECT_EQ(refused->count, c.refused->count);
+      EXPECT_EQ(refused->error, c.refused->error);
+    }
+    EXPECT_EQ(file.gathered.write_out(file.fd.get()), 0);
+    EXPECT_EQ(room_past_end(file.fd.get()), 0);
+    const std::string on_disk = folder.read_file("G");
+    if (refused) {
+      // The gathered bytes that the refused write held are lost, as the
+      // bytes of any refused write are; what came before stays.
+      EXPECT_EQ(on_disk.size() % kGatheredWriteBytes, 0U);
+      EXPECT_EQ(file.written.compare(0, on_disk.size(), on_disk), 0);
+    } else {
+      EXPECT_TRUE(on_disk == file.written) << on_disk.size() << " bytes of " << file.written.size();
+    }
   }
 }
 

@@ -9,19 +9,20 @@
 #include "platform/dos.h"
 #include "platform/host/host_device_information.h"
 #include "platform/host/host_errors.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 
 HostHandle::HostHandle(int fd, HostFd owned, bool may_read_ahead)
     : owned_(std::move(owned)), fd_(fd) {
   struct stat status {};
-  if (::fstat(fd_, &status) == 0) {
+  if (host_calls().fstat(fd_, &status) == 0) {
     regular_file_ = S_ISREG(status.st_mode);
     character_device_ = S_ISCHR(status.st_mode);
   }
   if (may_read_ahead && regular_file_) {
     read_ahead_.emplace();
-    if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) != O_RDONLY) gathered_.emplace();
+    if ((host_calls().fcntl(fd_, F_GETFL, 0) & O_ACCMODE) != O_RDONLY) gathered_.emplace();
   }
 }
 
@@ -43,6 +44,12 @@ int HostHandle::close() {
   const int written = write_out();
   const int closed = owned_.close();
   return written != 0 ? written : closed;
+}
+
+int HostHandle::release(HostFd& descriptor) {
+  const int written = write_out();
+  descriptor = std::move(owned_);
+  return written;
 }
 
 HostIo HostHandle::read(std::span<std::uint8_t> buffer) {
@@ -71,14 +78,14 @@ HostIo HostHandle::cut() {
   if (const int error = settle(); error != 0) {
     return {0, error};
   }
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t position = host_calls().lseek(fd_, 0, SEEK_CUR);
   struct stat status {};
-  if (position < 0 || ::fstat(fd_, &status) != 0) {
+  if (position < 0 || host_calls().fstat(fd_, &status) != 0) {
     return {0, errno};
   }
   // A file that already ends here is left alone: on ext4, cutting an empty
   // file makes its close wait while the whole file is handed to the disk.
-  if (status.st_size != position && ::ftruncate(fd_, position) != 0) {
+  if (status.st_size != position && host_calls().ftruncate(fd_, position) != 0) {
     return {0, errno};
   }
   return {};
@@ -88,7 +95,7 @@ HostIo HostHandle::seek_end() {
   if (const int error = settle(); error != 0) {
     return {0, error};
   }
-  const off_t position = ::lseek(fd_, 0, SEEK_END);
+  const off_t position = host_calls().lseek(fd_, 0, SEEK_END);
   if (position < 0) {
     return {0, errno == ESPIPE ? 0 : errno};
   }

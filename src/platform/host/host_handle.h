@@ -51,6 +51,9 @@ class HostHandle {
   // Writes out what was gathered and closes an owned descriptor. Returns 0
   // or the first errno.
   int close();
+  // Writes out what was gathered and hands over the owned descriptor, still
+  // open. Returns 0 or the errno of the write-out.
+  int release(HostFd& descriptor);
 
  private:
   HostHandle(int fd, HostFd owned, bool may_read_ahead);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -24,17 +26,17 @@ HostIo retried(Transfer transfer) {
 }  // namespace
 
 HostIo read_once(int fd, std::span<std::uint8_t> buffer) {
-  return retried([&] { return ::read(fd, buffer.data(), buffer.size()); });
+  return retried([&] { return host_calls().read(fd, buffer.data(), buffer.size()); });
 }
 
 HostIo read_at(int fd, std::span<std::uint8_t> buffer, off_t offset) {
-  return retried([&] { return ::pread(fd, buffer.data(), buffer.size(), offset); });
+  return retried([&] { return host_calls().pread(fd, buffer.data(), buffer.size(), offset); });
 }
 
 HostIo write_fully(int fd, std::span<const std::uint8_t> bytes) {
   HostIo io;
   while (io.count < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + io.count, bytes.size() - io.count);
+    const ssize_t n = host_calls().write(fd, bytes.data() + io.count, bytes.size() - io.count);
     if (n > 0) {
       io.count += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EINTR) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -44,7 +46,7 @@ constexpr std::size_t kListingBlock = std::size_t{32} * 1024;
 // Whether the folder was opened only to be walked through, as a folder whose
 // listing is refused is.
 bool is_unlistable(int folder) {
-  const int flags = ::fcntl(folder, F_GETFL);
+  const int flags = host_calls().fcntl(folder, F_GETFL, 0);
   return flags >= 0 && (flags & O_PATH) != 0;
 }
 
@@ -57,7 +59,7 @@ HostEntry look_up_unlisted(int folder, std::string_view component, const std::st
   const std::array<std::string, 3> names{wanted, std::string(component), lower_case(component)};
   for (const std::string& name : names) {
     struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (host_calls().fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) {
         continue;
       }
@@ -131,14 +133,14 @@ HostEntry find_host_entry(int folder, std::string_view component) {
   if (is_unlistable(folder)) {
     return look_up_unlisted(folder, component, wanted);
   }
-  if (::lseek(folder, 0, SEEK_SET) < 0) {
+  if (host_calls().lseek(folder, 0, SEEK_SET) < 0) {
     return {errno, std::nullopt};
   }
   HostEntry found;
   // Aligned for dirent64 as every block from new is.
   const auto block = std::make_unique_for_overwrite<char[]>(kListingBlock);
   for (;;) {
-    const ssize_t length = ::getdents64(folder, block.get(), kListingBlock);
+    const ssize_t length = host_calls().getdents64(folder, block.get(), kListingBlock);
     if (length <= 0) {
       // A folder removed while it is open lists nothing, as its end.
       found.error = length < 0 && errno != ENOENT ? errno : 0;

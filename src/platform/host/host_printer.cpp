@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/host/host_io.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 namespace {
@@ -19,15 +20,15 @@ class HeldBrokenPipe {
   HeldBrokenPipe() {
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    host_calls().pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
   }
   HeldBrokenPipe(const HeldBrokenPipe&) = delete;
   HeldBrokenPipe& operator=(const HeldBrokenPipe&) = delete;
   ~HeldBrokenPipe() {
     const timespec no_wait{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &no_wait) > 0) {
+    while (host_calls().sigtimedwait(&pipe_, nullptr, &no_wait) > 0) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    host_calls().pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
 
  private:
@@ -42,19 +43,19 @@ HostPrinter::HostPrinter(const char* target) : target_(target != nullptr ? targe
 HostPrinter::~HostPrinter() {
   if (command_ != nullptr) {
     const HeldBrokenPipe held;
-    pclose(command_);
+    host_calls().pclose(command_);
   }
-  if (file_ >= 0) ::close(file_);
+  if (file_ >= 0) host_calls().close(file_);
 }
 
 bool HostPrinter::open() {
   if (file_ >= 0 || command_ != nullptr) return true;
   if (target_.empty()) return false;
   if (target_.front() == '|') {
-    command_ = popen(target_.c_str() + 1, "w");
+    command_ = host_calls().popen(target_.c_str() + 1, "w");
     return command_ != nullptr;
   }
-  file_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  file_ = host_calls().open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   return file_ >= 0;
 }
 
@@ -67,8 +68,8 @@ std::optional<std::uint8_t> HostPrinter::print(std::span<const std::uint8_t> byt
 bool HostPrinter::write_all(std::span<const std::uint8_t> bytes) {
   if (command_ != nullptr) {
     const HeldBrokenPipe held;
-    return std::fwrite(bytes.data(), 1, bytes.size(), command_) == bytes.size() &&
-           std::fflush(command_) == 0;
+    return host_calls().fwrite(bytes.data(), 1, bytes.size(), command_) == bytes.size() &&
+           host_calls().fflush(command_) == 0;
   }
   return write_fully(file_, bytes).error == 0;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 
 HostIo HostReadAhead::read(int fd, std::span<std::uint8_t> buffer) {
@@ -36,7 +38,7 @@ HostIo HostReadAhead::read(int fd, std::span<std::uint8_t> buffer) {
 
 bool HostReadAhead::refill(int fd, int& error) {
   if (block_end_ < 0) {
-    block_end_ = ::lseek(fd, 0, SEEK_CUR);
+    block_end_ = host_calls().lseek(fd, 0, SEEK_CUR);
     if (block_end_ < 0) {
       error = errno;
       return false;
@@ -57,7 +59,7 @@ bool HostReadAhead::refill(int fd, int& error) {
 int HostReadAhead::give_back(int fd) {
   if (block_end_ >= 0) {
     const off_t handed_out = block_end_ - static_cast<off_t>(held_ - next_);
-    if (::lseek(fd, handed_out, SEEK_SET) < 0) {
+    if (host_calls().lseek(fd, handed_out, SEEK_SET) < 0) {
       return errno;
     }
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -21,7 +23,8 @@ bool cannot_link(int error) {
 int rename_no_replace(int from_folder, const std::string& from, int to_folder,
                       const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+  if (host_calls().renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) ==
+      0) {
     return 0;
   }
   // EINVAL also comes from a file system that does not know the flag.
@@ -35,12 +38,12 @@ int rename_no_replace(int from_folder, const std::string& from, int to_folder,
 
 int rename_by_link(int from_folder, const std::string& from, int to_folder, const std::string& to) {
   // Without AT_SYMLINK_FOLLOW a link is linked itself, as rename moves it.
-  if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0) {
+  if (host_calls().linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) != 0) {
     return errno;
   }
-  if (::unlinkat(from_folder, from.c_str(), 0) != 0) {
+  if (host_calls().unlinkat(from_folder, from.c_str(), 0) != 0) {
     const int error = errno;
-    ::unlinkat(to_folder, to.c_str(), 0);
+    host_calls().unlinkat(to_folder, to.c_str(), 0);
     return error;
   }
   return 0;
@@ -49,13 +52,13 @@ int rename_by_link(int from_folder, const std::string& from, int to_folder, cons
 int rename_after_look(int from_folder, const std::string& from, int to_folder,
                       const std::string& to) {
   struct stat status {};
-  if (::fstatat(to_folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (host_calls().fstatat(to_folder, to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     return EEXIST;
   }
   if (errno != ENOENT) {
     return errno;
   }
-  return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+  return host_calls().renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace routecut

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/host/host_system_calls.h"
+
 namespace routecut {
 namespace {
 
@@ -51,7 +53,7 @@ void install(int signal, void (*handler)(int), struct sigaction& previous) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, &previous);
+  host_calls().sigaction(signal, &action, &previous);
 }
 
 // Every signal handled here, in the order of the saved dispositions.
@@ -77,7 +79,7 @@ void deliver_host_signals(KeyInterception* interception, HostSignalRequests requ
 void restore_host_signals() {
   if (!g_installed) return;
   for_each_signal([](int signal, void (*)(int), const struct sigaction& previous) {
-    sigaction(signal, &previous, nullptr);
+    host_calls().sigaction(signal, &previous, nullptr);
   });
   g_interception.store(nullptr);
   g_stop.store(nullptr);
@@ -86,8 +88,11 @@ void restore_host_signals() {
 }
 
 void let_refused_writes_fail() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  host_calls().sigaction(SIGPIPE, &ignored, nullptr);
+  host_calls().sigaction(SIGXFSZ, &ignored, nullptr);
 }
 
 }  // namespace routecut

@@ -7,12 +7,13 @@
 
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 
 HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
     : fd_(fd),
-      immediate_(::isatty(fd) != 0),
+      immediate_(host_calls().isatty(fd) != 0),
       capacity_(std::max<std::size_t>(capacity, 1)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {
   let_refused_writes_fail();

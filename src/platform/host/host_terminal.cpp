@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/host/host_io.h"
+#include "platform/host/host_system_calls.h"
 
 namespace routecut {
 namespace {
@@ -49,10 +50,10 @@ std::optional<CursorPosition> take_cursor_report(std::vector<std::uint8_t>& byte
 }  // namespace
 
 HostTerminal::HostTerminal() {
-  const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
-  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  const bool input_is_terminal = host_calls().isatty(STDIN_FILENO) == 1;
+  const bool output_is_terminal = host_calls().isatty(STDOUT_FILENO) == 1;
   if (!input_is_terminal || !output_is_terminal) {
-    owned_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    owned_ = host_calls().open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
   }
   input_ = input_is_terminal ? STDIN_FILENO : owned_;
   output_ = output_is_terminal ? STDOUT_FILENO : owned_;
@@ -65,11 +66,11 @@ HostTerminal::HostTerminal(int input, int output) : input_(input), output_(outpu
 
 HostTerminal::~HostTerminal() {
   restore();
-  if (owned_ >= 0) ::close(owned_);
+  if (owned_ >= 0) host_calls().close(owned_);
 }
 
 void HostTerminal::take_original_mode() {
-  if (input_ < 0 || tcgetattr(input_, &original_) != 0) return;
+  if (input_ < 0 || host_calls().tcgetattr(input_, &original_) != 0) return;
   have_original_ = true;
   if (original_.c_cc[VERASE] != _POSIX_VDISABLE) erase_ = original_.c_cc[VERASE];
 }
@@ -109,17 +110,17 @@ void HostTerminal::set_mode(Mode mode) {
     changed.c_cc[VTIME] = 0;
     if (mode == Mode::line_input) changed.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   }
-  if (tcsetattr(input_, TCSANOW, &changed) == 0) mode_ = mode;
+  if (host_calls().tcsetattr(input_, TCSANOW, &changed) == 0) mode_ = mode;
 }
 
 void HostTerminal::receive(int wait_milliseconds) {
   pollfd watch{input_, POLLIN, 0};
   // Without input, or with a terminal that is gone, poll only waits.
   const bool watched = input_ >= 0 && !lost();
-  if (::poll(&watch, watched ? 1 : 0, wait_milliseconds) <= 0 || !watched) return;
+  if (host_calls().poll(&watch, watched ? 1 : 0, wait_milliseconds) <= 0 || !watched) return;
   if ((watch.revents & POLLIN) != 0) {
     std::uint8_t chunk[kReadChunk];
-    const ssize_t count = ::read(input_, chunk, sizeof chunk);
+    const ssize_t count = host_calls().read(input_, chunk, sizeof chunk);
     if (count > 0) {
       input_bytes_.insert(input_bytes_.end(), chunk, chunk + count);
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -132,7 +133,7 @@ void HostTerminal::receive(int wait_milliseconds) {
 
 std::optional<ScreenStart> HostTerminal::size() const {
   winsize window{};
-  if (output_ < 0 || ioctl(output_, TIOCGWINSZ, &window) != 0) return std::nullopt;
+  if (output_ < 0 || host_calls().ioctl(output_, TIOCGWINSZ, &window) != 0) return std::nullopt;
   if (window.ws_row == 0 || window.ws_col == 0) return std::nullopt;
   return ScreenStart{window.ws_row, window.ws_col, {}};
 }
@@ -171,7 +172,7 @@ void HostTerminal::restore() {
   if (changes & scroll_region) write_all(kWholeScreen.data(), kWholeScreen.size());
   if (changes & cursor_shape) write_all(kDefaultShape.data(), kDefaultShape.size());
   if (changes & cursor_hidden) write_all(kVisible.data(), kVisible.size());
-  if (have_original_) tcsetattr(input_, TCSANOW, &original_);
+  if (have_original_) host_calls().tcsetattr(input_, TCSANOW, &original_);
 }
 
 }  // namespace routecut
