@@ -10,6 +10,7 @@
 
 namespace routecut {
 
+struct ConsoleKey;
 class WindowsConsole;
 
 class WindowsConsoleKeyboard : public Keyboard {
@@ -28,8 +29,12 @@ class WindowsConsoleKeyboard : public Keyboard {
   void end_line_input() override;
 
  private:
-  // Takes the records the console holds, waiting at most that long for one.
+  // Takes the records the console holds, waiting at most that long for one,
+  // and a Ctrl+C handed over by the control handler.
   void receive(unsigned long wait_milliseconds);
+  void read_records(unsigned long wait_milliseconds);
+  // A key passes the interception, and goes into the buffer when passed on.
+  void pass(const ConsoleKey& decoded);
 
   WindowsConsole& console_;
   std::deque<Key> keys_;
