@@ -34,7 +34,7 @@ int main() {
   {
     routecut::WindowsDos dos;
     routecut::WindowsConsoleDisplay display(console);
-    routecut::WindowsConsoleKeyboard keyboard(console);
+    routecut::WindowsConsoleKeyboard keyboard(console, display);
     routecut::WindowsPrinter printer(std::getenv(routecut::kPrinterVariable));
     exit_code = routecut::run_program({dos, &keyboard,
                                        [&console](routecut::KeyInterception* interception) {

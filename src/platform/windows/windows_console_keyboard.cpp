@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/display.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_console_keys.h"
 
@@ -76,6 +77,7 @@ bool WindowsConsoleKeyboard::key_waiting() {
 }
 
 void WindowsConsoleKeyboard::idle() {
+  display_.flush();
   receive(kIdleMilliseconds);
 }
 
