@@ -62,35 +62,39 @@ cp TABLE ROUTES.TXT
 "$ROUTECUT" <REPLY >/dev/null
 mv ROUTES.TXT LINES.TXT
 rm -f ROUTES.TX_
-# One run in the window: a fresh table for routecut and the lines for the others, then the
-# command, timed in milliseconds.
+# One run in the window (timed.sh FOLDER INPUT COMMAND...): a fresh table for routecut and the
+# lines for the others, then the command with standard input from INPUT ("-" for the terminal),
+# timed in milliseconds.
 cat >timed.sh <<'EOF'
-cd "$1" && shift
+cd "$1" && input=$2 && shift 2
 rm -f ROUTES.TX_ && cp ../TABLE ROUTES.TXT && cp ../LINES.TXT .
 start=$(date +%s%N)
-"$@"
+if [ "$input" = - ]; then "$@"; else "$@" <"$input"; fi
 end=$(date +%s%N)
 echo $(((end - start) / 1000000)) >took
 EOF
 
-# time_runs NAME COMMAND...: RUNS runs, each in a new window; their times in $WORK/NAME.times.
+# time_runs NAME INPUT COMMAND...: RUNS runs, each in a new window, after one that is not
+# counted (the first Wine program to start loads what the others find ready); their times in
+# $WORK/NAME.times.
 time_runs() {
   local name=$1
   shift
   local folder=$WORK/$name
   mkdir -p "$folder"
   : >"$WORK/$name.times"
-  for ((run = 0; run < RUNS; run++)); do
+  for ((run = -1; run < RUNS; run++)); do
     rm -f "$folder/took"
     tmux -S "$socket" new-session -d -s bench -x 80 -y 25 \
       "sh '$WORK/timed.sh' '$folder' $*; sleep 600"
-    for ((tries = 0; tries < 6000; tries++)); do
+    for ((tries = 0; tries < 3000; tries++)); do
       [[ -s $folder/took ]] && break
       sleep 0.1
     done
+    [[ -s $folder/took ]] ||
+      die "$name did not end in five minutes: $(tmux -S "$socket" capture-pane -p -t bench | head -3)"
     tmux -S "$socket" kill-session -t bench
-    [[ -s $folder/took ]] || die "$name did not end in ten minutes"
-    cat "$folder/took" >>"$WORK/$name.times"
+    ((run < 0)) || cat "$folder/took" >>"$WORK/$name.times"
   done
   if [[ $name == routecut* ]]; then
     cmp -s "$folder/ROUTES.TXT" "$folder/LINES.TXT" || die "$name did not write the prefix list"
@@ -106,15 +110,15 @@ report() {
 ratio() { awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "$ROUTES routes shown in a terminal of 80 x 25 (tmux), $RUNS runs each, median:"
-time_runs routecut "'$ROUTECUT'" "<../REPLY"
-time_runs cat cat LINES.TXT
+time_runs routecut ../REPLY "'$ROUTECUT'"
+time_runs cat - cat LINES.TXT
 report routecut "routecut (Linux)"
 report cat "cat of the same lines"
 echo "routecut / cat: $(ratio routecut cat)"
 if ((windows)); then
   wineserver -p
-  time_runs routecut_exe wine "'$ROUTECUT_EXE'" "<../REPLY"
-  time_runs type wine cmd /c type LINES.TXT
+  time_runs routecut_exe ../REPLY wine "'$ROUTECUT_EXE'"
+  time_runs type - wine cmd /c type LINES.TXT
   report routecut_exe "routecut.exe (Wine's console)"
   report type "type of the same lines (Wine)"
   echo "routecut.exe / type: $(ratio routecut_exe type)"
