@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/windows/windows_console_display.h"
+#include "platform/windows/windows_console_keyboard.h"
+#include "platform/windows/windows_control_handler.h"
 #include "platform/windows/windows_text.h"
 
 namespace routecut {
@@ -157,6 +161,43 @@ TEST_F(WindowsConsoleTest, TheCursorGoesWhereAskedAtFlushAndItsShapeComesBack) {
   GetConsoleCursorInfo(console_.output(), &cursor);
   EXPECT_EQ(cursor.dwSize, original.dwSize);
   EXPECT_EQ(cursor.bVisible, original.bVisible);
+}
+
+// Counts the Ctrl+Break key events the control handler hands it.
+class BreakCount : public KeyInterception {
+ public:
+  bool on_key_event(const KeyEvent& event) override {
+    if (event.scan_code == 0x46 && (event.shift & shift_state::kCtrl) != 0) ++breaks;
+    return true;
+  }
+  std::atomic<int> breaks{0};
+};
+
+// A Ctrl+C event, which Wine's console makes of the terminal's interrupt key,
+// is the typed key while the line editor reads keys, and a Ctrl+Break at
+// other times.
+TEST_F(WindowsConsoleTest, ACtrlCEventIsTheTypedKeyWhileTheLineEditorReadsKeys) {
+  BreakCount interception;
+  WindowsConsoleKeyboard keyboard(console_, display_);
+  keyboard.attach_interception(&interception);
+  deliver_console_control(&interception, nullptr, &console_);
+  keyboard.begin_line_input();
+  ASSERT_NE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
+  std::optional<Key> key;
+  for (int tries = 0; tries < 300 && !key; ++tries) {
+    keyboard.idle();
+    key = keyboard.take_key();
+  }
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->character, 0x03);
+  EXPECT_EQ(key->scan, 0x2E);
+  EXPECT_EQ(interception.breaks.load(), 0);
+  keyboard.end_line_input();
+  ASSERT_NE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
+  for (int tries = 0; tries < 300 && interception.breaks.load() == 0; ++tries) keyboard.idle();
+  EXPECT_EQ(interception.breaks.load(), 1);
+  EXPECT_FALSE(keyboard.take_key().has_value());
+  restore_console_control();
 }
 
 TEST_F(WindowsConsoleTest, ModesAndTheCodePageComeBack) {
