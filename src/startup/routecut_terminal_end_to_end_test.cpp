@@ -245,6 +245,37 @@ TEST_F(TerminalEndToEndTest, ItemsWrapAtTheWidthAndScrollTheWindowButNotTheLastR
   EXPECT_EQ(session.cursor(), (std::pair{0, 23}));
 }
 
+// The report and the key prompt are the system's own output, which knows
+// nothing of the text window: after a run that scrolled the window they go
+// on to the last row and scroll the whole screen.
+TEST_F(TerminalEndToEndTest, StopTextsAfterAScrolledWindowScrollTheWholeScreen) {
+  std::vector<std::string> items;
+  for (int item = 1; item <= 30; ++item) items.push_back("10." + std::to_string(item) + ".0.0/16");
+  // Blanks alone after the last line: the next item is past the end of the file.
+  folder_.write("ROUTES.TXT", table_of(items) + "   ");
+  TerminalSession session(folder_, "printf '\\033[25;1HSTATUS\\033[H'");
+  ASSERT_TRUE(session.shows(kPromptRow));
+  session.text("ROUTES.TXT");
+  session.keys("Enter");
+  ASSERT_TRUE(session.shows("Hit any key to return to system"));
+  const Rows rows = session.rows();
+  // Item 30 stood on row 23 with the cursor below it; the report's line end
+  // took the cursor to row 25, its 85 characters wrapped there, and the two
+  // line ends after it scrolled all 25 rows.
+  EXPECT_EQ(rows[19], "10.30.0.0/16");
+  EXPECT_EQ(rows[20], "");
+  EXPECT_TRUE(
+      rows[21].starts_with("Input past end of file in line No line number in module "
+                           "ROUTECUT at address "))
+      << rows[21];
+  EXPECT_EQ(rows[21].size(), 80U);
+  EXPECT_EQ(rows[22].size(), 5U) << rows[22];
+  EXPECT_EQ(rows[23], "");
+  EXPECT_EQ(rows[24], "Hit any key to return to system");
+  session.keys("Enter");
+  EXPECT_EQ(session.exit_code(), 255);
+}
+
 TEST_F(TerminalEndToEndTest, BreakWhileEditingStopsAfterTheReply) {
   TerminalSession session(folder_);
   ASSERT_TRUE(session.shows(kPromptRow));

@@ -17,9 +17,10 @@ void request_break() {
   routecut::keyboard_control().request_break();
 }
 
-void deliver_control_events(routecut::KeyInterception* interception) {
+void deliver_control_events(routecut::KeyInterception* interception,
+                            routecut::WindowsConsole& console) {
   if (interception != nullptr) {
-    routecut::deliver_console_control(interception, request_break);
+    routecut::deliver_console_control(interception, request_break, &console);
   } else {
     routecut::restore_console_control();
   }
@@ -33,9 +34,13 @@ int main() {
   {
     routecut::WindowsDos dos;
     routecut::WindowsConsoleDisplay display(console);
-    routecut::WindowsConsoleKeyboard keyboard(console);
+    routecut::WindowsConsoleKeyboard keyboard(console, display);
     routecut::WindowsPrinter printer(std::getenv(routecut::kPrinterVariable));
-    exit_code = routecut::run_program({dos, &keyboard, deliver_control_events, &display, &printer});
+    exit_code = routecut::run_program({dos, &keyboard,
+                                       [&console](routecut::KeyInterception* interception) {
+                                         deliver_control_events(interception, console);
+                                       },
+                                       &display, &printer});
   }
   console.restore();
   routecut::console_control_program_ended();

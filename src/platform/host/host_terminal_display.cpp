@@ -108,7 +108,22 @@ void HostTerminalDisplay::clear_rows(int top, int bottom) {
 void HostTerminalDisplay::flush() {
   if (wanted_cursor_) move_to(wanted_cursor_->row, wanted_cursor_->column);
   show_shape();
+  give_back_whole_screen();
   terminal_.flush();
+}
+
+// The system's own output after a flush (the bell, the stop texts) scrolls
+// the whole screen, as it knows nothing of the text window: the region goes
+// back to all rows, the cursor staying where it is, until the next scroll.
+void HostTerminalDisplay::give_back_whole_screen() {
+  if (region_top_ == 0) return;
+  terminal_.write(
+      "\x1b"
+      "7"
+      "\x1b[r"
+      "\x1b"
+      "8");
+  region_top_ = region_bottom_ = 0;
 }
 
 void HostTerminalDisplay::show_shape() {

@@ -1,7 +1,8 @@
 // The display on the terminal, driven with ANSI/VT escape sequences: the
-// text window scrolls as the terminal's own scroll region, the cursor shape
-// is set with DECSCUSR, and each byte is shown as its glyph in the PC's
-// character set, written as UTF-8.
+// text window scrolls as the terminal's own scroll region, which is the
+// whole screen again at every flush; the cursor shape is set with DECSCUSR,
+// and each byte is shown as its glyph in the PC's character set, written as
+// UTF-8.
 //
 // The terminal's cursor is followed as far as the output tells, so that
 // text written where the cursor already stands needs no positioning; the
@@ -33,6 +34,7 @@ class HostTerminalDisplay : public Display {
  private:
   void move_to(int row, int column);
   void show_shape();
+  void give_back_whole_screen();
 
   HostTerminal& terminal_;
   int columns_ = 80;
@@ -42,6 +44,7 @@ class HostTerminalDisplay : public Display {
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;
+  // The scroll region set on the terminal; 0 while it is the whole screen.
   int region_top_ = 0;
   int region_bottom_ = 0;
   std::optional<CursorPosition> wanted_cursor_;

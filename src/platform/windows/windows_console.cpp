@@ -50,7 +50,7 @@ WindowsConsole::~WindowsConsole() {
 }
 
 void WindowsConsole::set_mode(Mode mode) {
-  if (!have_mode_ || mode == mode_) return;
+  if (!have_mode_ || mode == mode_.load()) return;
   DWORD changed = original_mode_;
   if (mode != Mode::original) {
     changed &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
@@ -59,6 +59,12 @@ void WindowsConsole::set_mode(Mode mode) {
     if (mode == Mode::line_input) changed &= ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT);
   }
   if (SetConsoleMode(input_, changed) != 0) mode_ = mode;
+}
+
+bool WindowsConsole::hand_over_ctrl_c() {
+  if (mode_.load() != Mode::line_input) return false;
+  handed_ctrl_c_.store(true);
+  return true;
 }
 
 void WindowsConsole::note_cursor_change() {

@@ -10,6 +10,10 @@
 // hands over every key at once, but Ctrl+C still acts as a signal (quiet
 // mode). While the line editor runs, Ctrl+C reaches the program as a key as
 // well (line input mode). Output is shown in the PC's character set.
+//
+// A console may still make that Ctrl+C a control event (Wine's console does,
+// from the terminal's interrupt key): the control handler then hands it over
+// here, and the keyboard takes it as the key it is.
 #pragma once
 
 #include <atomic>
@@ -34,7 +38,15 @@ class WindowsConsole {
 
   enum class Mode : std::uint8_t { original, quiet, line_input };
   void set_mode(Mode mode);
-  [[nodiscard]] Mode mode() const { return mode_; }
+  // Also on the control handler's thread.
+  [[nodiscard]] Mode mode() const { return mode_.load(); }
+
+  // A Ctrl+C event in line input mode is kept as a typed Ctrl+C, and true is
+  // returned; in the other modes it is a control event, and false. Called on
+  // the control handler's thread.
+  bool hand_over_ctrl_c();
+  // Whether a Ctrl+C was handed over since the last call.
+  [[nodiscard]] bool take_handed_ctrl_c() { return handed_ctrl_c_.exchange(false); }
 
   // The cursor's shape is about to change: the original one is kept to give back.
   void note_cursor_change();
@@ -54,7 +66,8 @@ class WindowsConsole {
   unsigned long original_cursor_size_ = 0;
   int original_cursor_visible_ = 0;
   bool cursor_changed_ = false;
-  Mode mode_ = Mode::original;
+  std::atomic<Mode> mode_{Mode::original};
+  std::atomic<bool> handed_ctrl_c_{false};
   std::atomic<bool> restored_{false};
 };
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/display.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_console_keys.h"
 
@@ -12,6 +13,9 @@ namespace {
 
 constexpr DWORD kIdleMilliseconds = 10;
 constexpr std::size_t kRecordsAtOnce = 64;
+constexpr WORD kCScan = 0x2E;
+// The press of Ctrl+C as a console without processed input reports it.
+constexpr KEY_EVENT_RECORD kCtrlCRecord{TRUE, 1, 'C', kCScan, {0x03}, LEFT_CTRL_PRESSED};
 
 }  // namespace
 
@@ -23,6 +27,12 @@ void WindowsConsoleKeyboard::receive(unsigned long wait_milliseconds) {
   if (console_.mode() == WindowsConsole::Mode::original) {
     console_.set_mode(WindowsConsole::Mode::quiet);
   }
+  read_records(wait_milliseconds);
+  // After the keys typed before it, which the console has had longer.
+  if (console_.take_handed_ctrl_c()) pass(decode_console_key(kCtrlCRecord));
+}
+
+void WindowsConsoleKeyboard::read_records(unsigned long wait_milliseconds) {
   HANDLE input = console_.input();
   if (WaitForSingleObject(input, wait_milliseconds) != WAIT_OBJECT_0) return;
   DWORD waiting = 0;
@@ -42,13 +52,15 @@ void WindowsConsoleKeyboard::receive(unsigned long wait_milliseconds) {
     }
     const ConsoleKey decoded = decode_console_key(record);
     const WORD repeats = record.bKeyDown && record.wRepeatCount > 1 ? record.wRepeatCount : 1;
-    for (WORD time = 0; time < repeats; ++time) {
-      shift_ = decoded.event.shift;
-      const bool passed = interception_ == nullptr || interception_->on_key_event(decoded.event);
-      shift_ = 0;
-      if (passed && decoded.key) keys_.push_back(*decoded.key);
-    }
+    for (WORD time = 0; time < repeats; ++time) pass(decoded);
   }
+}
+
+void WindowsConsoleKeyboard::pass(const ConsoleKey& decoded) {
+  shift_ = decoded.event.shift;
+  const bool passed = interception_ == nullptr || interception_->on_key_event(decoded.event);
+  shift_ = 0;
+  if (passed && decoded.key) keys_.push_back(*decoded.key);
 }
 
 std::optional<Key> WindowsConsoleKeyboard::take_key() {
@@ -65,6 +77,7 @@ bool WindowsConsoleKeyboard::key_waiting() {
 }
 
 void WindowsConsoleKeyboard::idle() {
+  display_.flush();
   receive(kIdleMilliseconds);
 }
 

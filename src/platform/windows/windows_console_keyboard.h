@@ -1,6 +1,8 @@
 // The keyboard of the console: its key records decoded into PC keys, which
 // pass the interception as they arrive and wait in a key buffer. Asking
-// whether a key is waiting never waits.
+// whether a key is waiting never waits; before every wait the display
+// draws what it holds back, so that the screen is whole while the program
+// waits for a key or for a pause to end.
 #pragma once
 
 #include <deque>
@@ -10,16 +12,19 @@
 
 namespace routecut {
 
+struct ConsoleKey;
+class Display;
 class WindowsConsole;
 
 class WindowsConsoleKeyboard : public Keyboard {
  public:
-  explicit WindowsConsoleKeyboard(WindowsConsole& console) : console_(console) {}
+  WindowsConsoleKeyboard(WindowsConsole& console, Display& display)
+      : console_(console), display_(display) {}
 
   [[nodiscard]] bool enhanced() override { return true; }
   std::optional<Key> take_key() override;
   [[nodiscard]] bool key_waiting() override;
-  // Waits briefly for the console's input.
+  // Waits briefly for the console's input, the screen drawn.
   void idle() override;
   void flush() override;
   [[nodiscard]] std::uint8_t shift() override { return shift_; }
@@ -28,10 +33,15 @@ class WindowsConsoleKeyboard : public Keyboard {
   void end_line_input() override;
 
  private:
-  // Takes the records the console holds, waiting at most that long for one.
+  // Takes the records the console holds, waiting at most that long for one,
+  // and a Ctrl+C handed over by the control handler.
   void receive(unsigned long wait_milliseconds);
+  void read_records(unsigned long wait_milliseconds);
+  // A key passes the interception, and goes into the buffer when passed on.
+  void pass(const ConsoleKey& decoded);
 
   WindowsConsole& console_;
+  Display& display_;
   std::deque<Key> keys_;
   KeyInterception* interception_ = nullptr;
   std::uint8_t shift_ = 0;

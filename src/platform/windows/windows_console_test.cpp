@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/windows/windows_console_display.h"
+#include "platform/windows/windows_console_keyboard.h"
+#include "platform/windows/windows_control_handler.h"
 #include "platform/windows/windows_text.h"
 
 namespace routecut {
@@ -50,10 +54,11 @@ class WindowsConsoleTest : public ::testing::Test {
     }
     return text;
   }
-  void put(int row, std::string_view text) {
-    display_.put_characters(row, 1,
-                            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  static void put_on(WindowsConsoleDisplay& display, int row, std::string_view text) {
+    display.put_characters(row, 1,
+                           {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   }
+  void put(int row, std::string_view text) { put_on(display_, row, text); }
 
   UINT code_page_before_ = switch_code_page(kOtherCodePage);
   WindowsConsole console_;
@@ -71,6 +76,7 @@ TEST_F(WindowsConsoleTest, TheWindowShowsThePcGlyphs) {
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("\x01"
                                                                           "AB\xB3\x00"),
                                     5));
+  display_.flush();
   EXPECT_EQ(shown(2, 3, 5),
             L"\x263A"
             L"AB\x2502 ");
@@ -83,17 +89,54 @@ TEST_F(WindowsConsoleTest, RowsScrollAndClearWithinTheWindow) {
   put(4, "four ");
   put(5, "five ");
   display_.scroll_up(2, 4);
+  display_.flush();
   EXPECT_EQ(shown(2, 1, 5), L"three");
   EXPECT_EQ(shown(3, 1, 5), L"four ");
   EXPECT_EQ(shown(4, 1, 5), L"     ");
   EXPECT_EQ(shown(5, 1, 5), L"five ");
   display_.clear_rows(2, 3);
+  display_.flush();
   EXPECT_EQ(shown(2, 1, 5), L"     ");
   EXPECT_EQ(shown(3, 1, 5), L"     ");
   EXPECT_EQ(shown(5, 1, 5), L"five ");
   // A window of one row scrolls by going blank.
   display_.scroll_up(5, 5);
+  display_.flush();
   EXPECT_EQ(shown(5, 1, 5), L"     ");
+}
+
+// What the window showed before the display started moves with a scroll, in
+// its own colours, and many scrolls between two draws end as the same rows.
+TEST_F(WindowsConsoleTest, RowsTheProgramLeftAloneScrollWithTheirOwnText) {
+  ASSERT_GE(start_.rows, 6);
+  constexpr WORD kGreenOnBlack = FOREGROUND_GREEN;
+  for (int row = 2; row <= 5; ++row) {
+    const std::wstring text = L"row " + std::to_wstring(row);
+    DWORD done = 0;
+    const COORD at{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row - 1)};
+    WriteConsoleOutputCharacterW(console_.output(), text.c_str(), static_cast<DWORD>(text.size()),
+                                 at, &done);
+    FillConsoleOutputAttribute(console_.output(), kGreenOnBlack, static_cast<DWORD>(text.size()),
+                               at, &done);
+  }
+  WindowsConsoleDisplay display(console_);
+  (void)display.start_output();
+  display.scroll_up(2, 5);
+  put_on(display, 5, "new 1");
+  display.scroll_up(2, 5);
+  put_on(display, 5, "new 2");
+  display.flush();
+  WORD attribute = 0;
+  DWORD done = 0;
+  ReadConsoleOutputAttribute(console_.output(), &attribute, 1,
+                             {static_cast<SHORT>(left_), static_cast<SHORT>(top_ + 1)}, &done);
+  EXPECT_EQ(attribute, kGreenOnBlack);
+  std::wstring text(5, L'\0');
+  ReadConsoleOutputCharacterW(console_.output(), text.data(), 5,
+                              {static_cast<SHORT>(left_), static_cast<SHORT>(top_ + 1)}, &done);
+  EXPECT_EQ(text, L"row 4");
+  EXPECT_EQ(shown(4, 1, 5), L"new 1");
+  EXPECT_EQ(shown(5, 1, 5), L"new 2");
 }
 
 TEST_F(WindowsConsoleTest, TheCursorGoesWhereAskedAtFlushAndItsShapeComesBack) {
@@ -118,6 +161,43 @@ TEST_F(WindowsConsoleTest, TheCursorGoesWhereAskedAtFlushAndItsShapeComesBack) {
   GetConsoleCursorInfo(console_.output(), &cursor);
   EXPECT_EQ(cursor.dwSize, original.dwSize);
   EXPECT_EQ(cursor.bVisible, original.bVisible);
+}
+
+// Counts the Ctrl+Break key events the control handler hands it.
+class BreakCount : public KeyInterception {
+ public:
+  bool on_key_event(const KeyEvent& event) override {
+    if (event.scan_code == 0x46 && (event.shift & shift_state::kCtrl) != 0) ++breaks;
+    return true;
+  }
+  std::atomic<int> breaks{0};
+};
+
+// A Ctrl+C event, which Wine's console makes of the terminal's interrupt key,
+// is the typed key while the line editor reads keys, and a Ctrl+Break at
+// other times.
+TEST_F(WindowsConsoleTest, ACtrlCEventIsTheTypedKeyWhileTheLineEditorReadsKeys) {
+  BreakCount interception;
+  WindowsConsoleKeyboard keyboard(console_, display_);
+  keyboard.attach_interception(&interception);
+  deliver_console_control(&interception, nullptr, &console_);
+  keyboard.begin_line_input();
+  ASSERT_NE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
+  std::optional<Key> key;
+  for (int tries = 0; tries < 300 && !key; ++tries) {
+    keyboard.idle();
+    key = keyboard.take_key();
+  }
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->character, 0x03);
+  EXPECT_EQ(key->scan, 0x2E);
+  EXPECT_EQ(interception.breaks.load(), 0);
+  keyboard.end_line_input();
+  ASSERT_NE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0);
+  for (int tries = 0; tries < 300 && interception.breaks.load() == 0; ++tries) keyboard.idle();
+  EXPECT_EQ(interception.breaks.load(), 1);
+  EXPECT_FALSE(keyboard.take_key().has_value());
+  restore_console_control();
 }
 
 TEST_F(WindowsConsoleTest, ModesAndTheCodePageComeBack) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "platform/windows/windows_console.h"
+
 namespace routecut {
 namespace {
 
@@ -15,12 +17,17 @@ constexpr KeyEvent kCtrlBreak{0x46, shift_state::kCtrl};
 
 std::atomic<KeyInterception*> g_interception{nullptr};
 std::atomic<TerminationRequest> g_on_termination{nullptr};
+std::atomic<WindowsConsole*> g_console{nullptr};
 std::atomic<bool> g_program_ended{false};
 bool g_installed = false;
 
 BOOL WINAPI on_control_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
+      if (WindowsConsole* console = g_console.load(); console && console->hand_over_ctrl_c()) {
+        return TRUE;
+      }
+      [[fallthrough]];
     case CTRL_BREAK_EVENT:
       if (KeyInterception* interception = g_interception.load()) {
         (void)interception->on_key_event(kCtrlBreak);
@@ -43,9 +50,10 @@ BOOL WINAPI on_control_event(DWORD event) {
 }  // namespace
 
 void deliver_console_control(KeyInterception* interception,
-                             TerminationRequest on_termination_request) {
+                             TerminationRequest on_termination_request, WindowsConsole* console) {
   g_interception.store(interception);
   g_on_termination.store(on_termination_request);
+  g_console.store(console);
   if (g_installed) return;
   g_installed = SetConsoleCtrlHandler(on_control_event, TRUE) != 0;
 }
@@ -55,6 +63,7 @@ void restore_console_control() {
   SetConsoleCtrlHandler(on_control_event, FALSE);
   g_interception.store(nullptr);
   g_on_termination.store(nullptr);
+  g_console.store(nullptr);
   g_installed = false;
 }
 

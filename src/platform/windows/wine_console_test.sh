@@ -10,7 +10,7 @@ set -uo pipefail
 exe=$(realpath "$1") linux=$(realpath "$2") source=$(realpath "$3")
 # shellcheck source=wine_large_table.sh
 . "$source/src/platform/windows/wine_large_table.sh"
-command -v tmux >/dev/null || { echo "no tmux: the console is not tested"; exit 0; }
+command -v tmux >/dev/null || { echo "FAILED: no tmux, which the console test needs (Debian: apt-get install tmux)"; exit 1; }
 export WINEDEBUG=-all
 work=$(mktemp -d)
 socket="$work/tmux"
@@ -34,7 +34,9 @@ wait_for() {
 # run_side SIDE SETUP KEYS...: a fresh folder set up by the function SETUP,
 # the program started in it in a terminal of 80 x 25, and the keys sent once
 # the prompt shows. A key "@wait:TEXT" waits until the screen shows TEXT,
-# "@sleep" a moment, "@cursor" notes where the cursor is; keys that begin with an escape byte are sent as they are.
+# "@file:NAME" until the folder holds a file of that name, "@sleep" a moment,
+# "@cursor" notes where the cursor is; keys that begin with an escape byte are
+# sent as they are.
 # Leaves the screen, the exit code and the folder.
 run_side() {
   local side=$1 setup=$2
@@ -57,6 +59,12 @@ run_side() {
         tmux -S "$socket" display -p -t "$side" '#{cursor_x},#{cursor_y}' >>"$folder/cursor"
         ;;
       @wait:*) wait_for "$side" "${key#@wait:}" || fail "$side: never showed ${key#@wait:}" ;;
+      @file:*)
+        for ((tries = 0; tries < 2000; tries++)); do
+          [ -e "$folder/tree/${key#@file:}" ] && break
+          sleep 0.01
+        done
+        ;;
       $'\e'*) tmux -S "$socket" send-keys -t "$side" -l "$key" ;;
       *) tmux -S "$socket" send-keys -t "$side" "$key" ;;
     esac
@@ -101,6 +109,12 @@ same() {
 }
 
 sample() { cp "$source/examples/ROUTES.TXT" .; }
+# 30 routes, enough to scroll the window, and blanks alone after them: the
+# next item is past the end of the file, and the report follows the items.
+scrolled_then_past_end() {
+  for ((i = 1; i <= 30; i++)); do printf '*> 10.%d.0.0/16   192.0.2.1  0 65000 i\r\n' "$i"; done >ROUTES.TXT
+  printf '   ' >>ROUTES.TXT
+}
 # A table whose prefixes hold bytes of the PC's character set beyond ASCII.
 pc_glyphs() { printf '*> 10.\x01\xb3\xdb.0/8 x\r\n*> \x84\xe1\x7f\r\n' >ROUTES.TXT; }
 
@@ -117,14 +131,23 @@ same "insert mode" sample ROTES.TXT "$home" Right IC U @cursor Enter
 same "function and Alt keys, Tab and Ctrl letters" sample \
   F1 F5 F12 C-2 Tab BSpace C-b C-f NPage "$ctrl_home" ROUTES.TXT Enter
 same "a refused reply, then any key" sample MISSING.TXT Enter
-same "Ctrl+C while the reply is edited" sample ROUT C-c
+# Wine's console hands the program typed keys some 0.15 s late, but the
+# terminal's interrupt at once: Ctrl+C is pressed once the keys before it show.
+same "Ctrl+C while the reply is edited" sample ROUT "@wait:? ROUT" C-c
+same "Ctrl+C with the cursor before the end of the reply" sample \
+  ROUTES.TXT "@wait:? ROUTES.TXT" Left Left Left @sleep C-c
+same "Ctrl+C on a wrapped reply, the cursor on its first row" sample \
+  ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnop @wait:klmnop "$home" @sleep C-c
+same "a stop report after a scrolled window" scrolled_then_past_end ROUTES.TXT Enter
 # Ctrl+C while the table is reduced: the terminal's interrupt, which Wine
-# hands the program as a Ctrl+C event. "*Break*" shows, the exit code is 0,
-# and the prefix list is the start of the whole one.
-mkdir -p "$work/large" && (cd "$work/large" && large && cp ROUTES.TXT TABLE &&
+# hands the program as a Ctrl+C event, sent as soon as the table has its
+# backup name, since a million routes take under a second on the screen.
+# "*Break*" shows, the exit code is 0, and the prefix list is the start of
+# the whole one.
+mkdir -p "$work/large" && (cd "$work/large" && large 1000000 && cp ROUTES.TXT TABLE &&
   printf 'ROUTES.TXT\r' | "$linux" >/dev/null && mv ROUTES.TXT PREFIXES)
 copy_large() { cp "$work/large/TABLE" ROUTES.TXT; }
-run_side windows copy_large ROUTES.TXT Enter @wait:.0/24 C-c
+run_side windows copy_large ROUTES.TXT Enter @file:ROUTES.TX_ C-c
 grep -q '^\*Break\*' "$work/windows/screen" || fail "Ctrl+C in the run: no *Break* on the screen"
 [ "$(cat "$work/windows/rc")" = 0 ] || fail "Ctrl+C in the run: exit code $(cat "$work/windows/rc")"
 written=$(stat -c %s "$work/windows/tree/ROUTES.TXT")
