@@ -56,6 +56,9 @@ struct RunOptions {
   std::optional<rlim_t> address_space_limit{};
   std::optional<int> output_pipe_bytes{};
   bool one_processor = false;
+  // A terminal (its name) that becomes the run's controlling terminal while
+  // its standard input and output stay as given.
+  const char* controlling_terminal = nullptr;
 };
 
 // A started child process, killed and waited for unless it has been waited for.

@@ -18,6 +18,7 @@
 #include "platform/host/host_terminal_display.h"
 #include "platform/host/host_terminal_keyboard.h"
 #include "platform/host/host_waiting_keyboard.h"
+#include "platform/host/host_waits.h"
 #include "startup/startup.h"
 
 namespace {
@@ -39,10 +40,19 @@ void deliver_signals(routecut::KeyInterception* interception) {
 
 // The host and the program, run once.
 int run_on_host() {
+  // Every break request ends the host's waits, so that it is acted on.
+  routecut::keyboard_control().when_break_requested(routecut::end_host_waits);
   routecut::HostDos dos;
   routecut::HostTerminal terminal;
-  // A terminal that hangs up ends the run as its hang-up signal does.
+  // A terminal that hangs up ends the run as its hang-up signal does; the
+  // host's waits watch it too.
   terminal.when_lost(request_break);
+  routecut::watch_in_host_waits(
+      terminal.input_descriptor(),
+      [](void* lost) { static_cast<routecut::HostTerminal*>(lost)->note_loss(); }, &terminal);
+  // The files hold every byte written while the program waits on anything.
+  routecut::before_host_waits(
+      [](void* host) { static_cast<routecut::HostDos*>(host)->write_out_gathered_writes(); }, &dos);
   routecut::HostTerminalDisplay display(terminal);
   routecut::HostTerminalKeyboard terminal_keyboard(terminal);
   routecut::HostWaitingKeyboard keyboard(terminal_keyboard, dos);
@@ -50,6 +60,7 @@ int run_on_host() {
   const int exit_code =
       routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer});
   terminal.restore();
+  routecut::watch_in_host_waits(-1, nullptr, nullptr);
   return exit_code;
 }
 
