@@ -187,13 +187,13 @@ class WaitingRun {
 
  private:
   void start_redirected() {
-    int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
-    HostFd reply_end(input[1]);
-    HostFd input_end(input[0]);
-    HostFd output_end(output[1]);
-    output_reader_ = HostFd(output[0]);
+    int to_run[2];
+    int from_run[2];
+    if (::pipe2(to_run, O_CLOEXEC) != 0 || ::pipe2(from_run, O_CLOEXEC) != 0) return;
+    HostFd reply_end(to_run[1]);
+    HostFd input_end(to_run[0]);
+    HostFd output_end(from_run[1]);
+    output_reader_ = HostFd(from_run[0]);
     HostFd zero(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
     const int given_input = wait_ == Wait::endless_reply ? zero.get() : input_end.get();
     child_.adopt(start_routecut(folder_.path(), given_input, output_end.get(),

@@ -50,7 +50,8 @@ HostIo HostHandle::read(std::span<std::uint8_t> buffer) {
   if (const int error = write_out(); error != 0) {
     return {0, error};
   }
-  if (read_ahead_) return read_ahead_->read(fd_, buffer);
+  if (read_ahead_) [[likely]]
+    return read_ahead_->read(fd_, buffer);
   // A pipe or a device may give nothing for long: that wait ends at a break.
   return regular_file_ ? read_once(fd_, buffer) : read_waiting(fd_, buffer);
 }

@@ -14,8 +14,6 @@
 #include "platform/host/host_signals.h"
 #include "platform/host/host_waits.h"
 
-extern char** environ;
-
 namespace routecut {
 
 HostPrinter::HostPrinter(const char* target, int timeout_milliseconds)
