@@ -162,10 +162,10 @@ class WaitingRun {
     }
   }
 
-  // Whether the run ends within kEndWithin, standard output left unread
-  // when it is the wait; then the rest of its output is read.
-  bool ends_in_time() {
-    const Clock::time_point deadline = Clock::now() + kEndWithin;
+  // Whether the run ends within `bound`, standard output left unread when
+  // it is the wait; then the rest of its output is read.
+  bool ends_within(Clock::duration bound) {
+    const Clock::time_point deadline = Clock::now() + bound;
     while (!child_.poll_end()) {
       if (Clock::now() >= deadline) return false;
       pump(5);
@@ -344,7 +344,9 @@ void expect_outcome(Wait wait, Ending ending, const WaitingRun& run, const Table
 }
 
 TEST(RoutecutWaits, EveryWaitEndsAtOnceAtEachSignalAndTheLossOfTheTerminal) {
-  const Table table = make_table(300000);
+  // Its result is far more than the pipes and buffers between the run and
+  // the test hold, so that a wait in the middle of it is met.
+  const Table table = make_table(60000);
   for (const Wait wait :
        {Wait::stalled_reply, Wait::endless_reply, Wait::stalled_output, Wait::stalled_printer,
         Wait::unopened_printer, Wait::key_prompt, Wait::pause}) {
@@ -359,7 +361,10 @@ TEST(RoutecutWaits, EveryWaitEndsAtOnceAtEachSignalAndTheLossOfTheTerminal) {
         continue;
       }
       run.end(ending);
-      if (!run.ends_in_time()) {
+      // Ctrl+Break only ends a pause: the run goes on through the rest of
+      // the table, which may take longer than a second in a slow build.
+      const bool goes_on = wait == Wait::pause && ending == Ending::interrupt;
+      if (!run.ends_within(goes_on ? Clock::duration(kReachWithin) : kEndWithin)) {
         ADD_FAILURE() << "the run waits on";
         continue;
       }
@@ -406,7 +411,7 @@ TEST(RoutecutWaits, TheBreakKeyTypedAtTheKeyPromptIsNoKey) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(run.ended()) << "the typed break ended the prompt";
   run.type("x");
-  ASSERT_TRUE(run.ends_in_time());
+  ASSERT_TRUE(run.ends_within(kEndWithin));
   EXPECT_EQ(run.exit_code(), 255);
 }
 
