@@ -76,10 +76,13 @@ std::optional<EditCommand> LineEditor::next_command(ReplyLine& line, bool enhanc
 }
 
 // Standard input is read one byte at a time; when the system delivers none,
-// the reply can never end.
+// the reply can never end. Each byte is a key, so the keyboard's requests are
+// acted on between two of them, and a break that ended the read stops the
+// program as a break.
 std::uint8_t LineEditor::read_redirected_byte() {
   std::uint8_t byte = 0;
   const DosResult result = dos_.read(kStandardInput, {&byte, 1});
+  check_break();
   if (result.failed() || result.value == 0) raise_error(error::kInputPastEndOfFile);
   return byte;
 }

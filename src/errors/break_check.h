@@ -17,12 +17,21 @@ class KeyInterception;
 class KeyboardControl {
  public:
   // Made by the interception, at any moment.
-  void request_break() { raise(break_request_); }
+  void request_break() {
+    raise(break_request_);
+    if (BreakWake wake = wake_.load(std::memory_order_relaxed)) wake();
+  }
   void request_pause() { raise(pause_request_); }
   void request_echo() { raise(echo_request_); }
   // Ends a pause, if there is one when it is acted on; made by the host when
   // it resumes a job, which no key may do for a run without a keyboard.
   void request_resume() { raise(resume_request_); }
+
+  // Called with every break request, from wherever it is made (a signal
+  // handler too): the host ends its waits there, so that the break is acted
+  // on. Kept through reset.
+  using BreakWake = void (*)();
+  void when_break_requested(BreakWake wake) { wake_.store(wake, std::memory_order_relaxed); }
 
   [[nodiscard]] bool anything_pending() const {
     return pending_.load(std::memory_order_relaxed) != 0;
@@ -70,6 +79,7 @@ class KeyboardControl {
   // the interception.
   Flag pending_{1};
   std::atomic<bool> paused_{false};
+  std::atomic<BreakWake> wake_{nullptr};
   bool printer_echo_ = false;
   Keyboard* keyboard_ = nullptr;
   KeyInterception* interception_ = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/host/host_terminal_display.h"
 #include "platform/host/host_terminal_keyboard.h"
 #include "platform/host/host_waiting_keyboard.h"
+#include "platform/host/host_waits.h"
 #include "startup/startup.h"
 
 namespace {
@@ -40,14 +41,23 @@ void deliver_signals(routecut::KeyInterception* interception) {
 
 // The host and the program, run once.
 int run_on_host() {
+  // Every break request ends the host's waits, so that it is acted on.
+  routecut::keyboard_control().when_break_requested(routecut::end_host_waits);
   // On the heap: they hold the buffers of standard output and of the terminal, too large
   // for a small stack.
   const auto host = std::make_unique<routecut::HostDos>();
   routecut::HostDos& dos = *host;
   const auto host_terminal = std::make_unique<routecut::HostTerminal>();
   routecut::HostTerminal& terminal = *host_terminal;
-  // A terminal that hangs up ends the run as its hang-up signal does.
+  // A terminal that hangs up ends the run as its hang-up signal does; the
+  // host's waits watch it too.
   terminal.when_lost(request_break);
+  routecut::watch_in_host_waits(
+      terminal.input_descriptor(),
+      [](void* lost) { static_cast<routecut::HostTerminal*>(lost)->note_loss(); }, &terminal);
+  // The files hold every byte written while the program waits on anything.
+  routecut::before_host_waits(
+      [](void* host) { static_cast<routecut::HostDos*>(host)->write_out_gathered_writes(); }, &dos);
   routecut::HostTerminalDisplay display(terminal);
   routecut::HostTerminalKeyboard terminal_keyboard(terminal);
   routecut::HostWaitingKeyboard keyboard(terminal_keyboard, dos);
@@ -55,6 +65,7 @@ int run_on_host() {
   const int exit_code =
       routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer});
   terminal.restore();
+  routecut::watch_in_host_waits(-1, nullptr, nullptr);
   return exit_code;
 }
 

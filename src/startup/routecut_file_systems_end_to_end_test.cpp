@@ -59,9 +59,11 @@ TEST(RoutecutFileSystems, TooFewOpenFilesAreTooManyFiles) {
     Files after;
   };
   const Case cases[] = {
-      {4, "00A3", {{"SUB/ROUTES.TXT", kTwoRouteTable}}},
-      {5, "00A3", {{"SUB/ROUTES.TXT", kTwoRouteTable}}},
-      {6, "00D7", {{"SUB/ROUTES.TX_", kTwoRouteTable}}},
+      // Standard input, output and error, the drive's folder and the two ends of
+      // the pipe that ends the host's waits at a break are open before the rename.
+      {6, "00A3", {{"SUB/ROUTES.TXT", kTwoRouteTable}}},
+      {7, "00A3", {{"SUB/ROUTES.TXT", kTwoRouteTable}}},
+      {8, "00D7", {{"SUB/ROUTES.TX_", kTwoRouteTable}}},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;

@@ -79,16 +79,22 @@ TEST(RoutecutStops, HangUpSignalIsABreakToo) {
   expect_break_on(SIGHUP);
 }
 
-// A signal that would end the process by default ends the run as a break, so
-// that the prefix list holds every line written, gathered writes included.
-TEST(RoutecutStops, AUserSignalIsABreakToo) {
-  expect_break_on(SIGUSR1);
+// Every other signal that would end the process by default, without a fault
+// of the program, ends the run as a break too, so that the prefix list holds
+// every line written, gathered writes included.
+TEST(RoutecutStops, EveryOtherEndingSignalIsABreakToo) {
+  for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGXCPU, SIGPWR,
+                           SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    SCOPED_TRACE(signal);
+    expect_break_on(signal);
+  }
 }
 
 // A signal that comes after the last step, while the output waits to go into a
-// slow pipe, neither ends the process nor loses a byte: the run has already
-// ended normally.
-TEST(RoutecutStops, ALateSignalLosesNoOutput) {
+// pipe that takes nothing, does not end the process: the run has already ended
+// normally. The interrupt, termination and hang-up signals end that wait, and
+// what the pipe has not taken is lost; the others lose no byte.
+TEST(RoutecutStops, ALateSignalEndsOnlyTheWaitForTheReader) {
   const Table table = make_table(1000);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
     ScratchFolder folder;
@@ -103,11 +109,22 @@ TEST(RoutecutStops, ALateSignalLosesNoOutput) {
     }
     ASSERT_EQ(folder.read("ROUTES.TXT"), table.prefix_list) << signal;
     run.send(signal);
+    const bool ends_the_wait = signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+    if (ends_the_wait) {
+      for (int turn = 0; turn < 6000 && !run.ended(); ++turn) usleep(1000);
+      EXPECT_TRUE(run.ended()) << signal;
+    }
     const RunResult result = run.finish();
     EXPECT_EQ(result.end_signal, 0) << signal;
     EXPECT_EQ(result.exit_code, 0) << signal;
-    EXPECT_TRUE(result.standard_output == kAsked + table.prefix_list)
-        << signal << ": " << result.standard_output.size() << " bytes shown";
+    const std::string whole = kAsked + table.prefix_list;
+    if (ends_the_wait) {
+      EXPECT_TRUE(whole.starts_with(result.standard_output)) << signal;
+      EXPECT_LT(result.standard_output.size(), whole.size()) << signal;
+    } else {
+      EXPECT_TRUE(result.standard_output == whole)
+          << signal << ": " << result.standard_output.size() << " bytes shown";
+    }
   }
 }
 

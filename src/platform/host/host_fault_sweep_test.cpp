@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "platform/host/host_dos.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file_descriptor.h"
+#include "platform/host/host_waits.h"
 #include "platform/simulated/simulated_machine.h"
 #include "startup/startup.h"
 #include "testing/host/faulty_calls.h"
@@ -374,6 +376,10 @@ bool less_one_run(const std::string& whole, const std::string& shown) {
 }
 
 TEST_F(HostFaultSweepTest, EverySystemCallOfARunFailsInEveryWayLinuxCanFailIt) {
+  // The pipe that ends the host's waits at a break is the process's own for
+  // the rest of its life, made at the first wait: it is made here, before any
+  // run counts the descriptors it leaves open.
+  (void)wait_for(STDERR_FILENO, POLLOUT, 0);
   const Outcome clean = run_on_host(std::nullopt);
   const std::vector<HostCallRecord>& made = clean.system_calls;
   const Outcome simulated = run_on_simulated_machine(std::nullopt);

@@ -10,6 +10,7 @@
 #include "platform/host/host_device_information.h"
 #include "platform/host/host_errors.h"
 #include "platform/host/host_system_calls.h"
+#include "platform/host/host_waits.h"
 
 namespace routecut {
 
@@ -56,7 +57,10 @@ HostIo HostHandle::read(std::span<std::uint8_t> buffer) {
   if (const int error = write_out(); error != 0) {
     return {0, error};
   }
-  return read_ahead_ ? read_ahead_->read(fd_, buffer) : read_once(fd_, buffer);
+  if (read_ahead_) [[likely]]
+    return read_ahead_->read(fd_, buffer);
+  // A pipe or a device may give nothing for long: that wait ends at a break.
+  return regular_file_ ? read_once(fd_, buffer) : read_waiting(fd_, buffer);
 }
 
 HostIo HostHandle::write(std::span<const std::uint8_t> bytes) {

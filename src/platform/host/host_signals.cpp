@@ -21,48 +21,71 @@ constexpr std::array kSignalKeys = {
 };
 // The termination and hang-up signals, and every other signal whose default
 // ends the process without a fault of the program: the files then get every
-// byte written, gathered writes included, before the process ends.
-constexpr std::array kStopSignals = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2,
-                                     SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL};
+// byte written, gathered writes included, before the process ends. The
+// real-time signals from SIGRTMIN on (the C library keeps those below for
+// itself) are of this kind too.
+constexpr std::array kStopSignals = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                     SIGPROF, SIGPOLL, SIGXCPU, SIGPWR,  SIGSTKFLT};
 constexpr int kResumeSignal = SIGCONT;
+constexpr int kSignalSlots = 65;  // signal numbers 1 to 64
+
+using Handler = void (*)(int, siginfo_t*, void*);
 
 std::atomic<KeyInterception*> g_interception{nullptr};
 std::atomic<HostSignalRequest> g_stop{nullptr};
 std::atomic<HostSignalRequest> g_resume{nullptr};
+std::atomic<bool> g_ending_signal{false};
 bool g_installed = false;
-struct sigaction g_previous[kSignalKeys.size() + kStopSignals.size() + 1];
+std::array<struct sigaction, kSignalSlots> g_previous{};
 
-void on_signal_key(int signal) {
+// A signal that a process sent (kill, sigqueue), not one the terminal made
+// from a typed key.
+bool sent_by_a_process(const siginfo_t* info) {
+  return info != nullptr && info->si_code != SI_KERNEL;
+}
+
+void on_signal_key(int signal, siginfo_t* info, void* /*context*/) {
+  if (signal == SIGINT && sent_by_a_process(info)) g_ending_signal.store(true);
   KeyInterception* interception = g_interception.load();
-  if (interception == nullptr) return;
+  if (interception == nullptr) {
+    // With no run to break, the interrupt still asks for the end of what
+    // the process waits on.
+    if (signal == SIGINT) {
+      if (HostSignalRequest request = g_stop.load()) request();
+    }
+    return;
+  }
   for (const SignalKey& key : kSignalKeys) {
     if (key.signal == signal) (void)interception->on_key_event(key.event);
   }
 }
 
-void on_stop(int /*signal*/) {
+void on_stop(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
+  g_ending_signal.store(true);
   if (HostSignalRequest request = g_stop.load()) request();
 }
 
-void on_resume(int /*signal*/) {
+void on_resume(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
   if (HostSignalRequest request = g_resume.load()) request();
 }
 
-void install(int signal, void (*handler)(int), struct sigaction& previous) {
+void install(int signal, Handler handler, struct sigaction& previous) {
   struct sigaction action {};
-  action.sa_handler = handler;
+  action.sa_sigaction = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   host_calls().sigaction(signal, &action, &previous);
 }
 
-// Every signal handled here, in the order of the saved dispositions.
+// Every signal handled here, each with its saved disposition.
 template <typename Each>
 void for_each_signal(Each each) {
-  std::size_t slot = 0;
-  for (const SignalKey& key : kSignalKeys) each(key.signal, on_signal_key, g_previous[slot++]);
-  for (int signal : kStopSignals) each(signal, on_stop, g_previous[slot++]);
-  each(kResumeSignal, on_resume, g_previous[slot]);
+  for (const SignalKey& key : kSignalKeys) each(key.signal, on_signal_key, g_previous[key.signal]);
+  for (int signal : kStopSignals) each(signal, on_stop, g_previous[signal]);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < kSignalSlots; ++signal) {
+    each(signal, on_stop, g_previous[signal]);
+  }
+  each(kResumeSignal, on_resume, g_previous[kResumeSignal]);
 }
 
 }  // namespace
@@ -78,13 +101,18 @@ void deliver_host_signals(KeyInterception* interception, HostSignalRequests requ
 
 void restore_host_signals() {
   if (!g_installed) return;
-  for_each_signal([](int signal, void (*)(int), const struct sigaction& previous) {
+  for_each_signal([](int signal, Handler, const struct sigaction& previous) {
     host_calls().sigaction(signal, &previous, nullptr);
   });
   g_interception.store(nullptr);
   g_stop.store(nullptr);
   g_resume.store(nullptr);
+  g_ending_signal.store(false);
   g_installed = false;
+}
+
+bool host_ending_signal_received() {
+  return g_ending_signal.load();
 }
 
 void let_refused_writes_fail() {

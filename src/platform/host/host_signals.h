@@ -5,7 +5,8 @@
 // (Ctrl+C) is Ctrl+Break, the suspend signal (Ctrl+Z) Ctrl+Num Lock, the
 // quit signal (Ctrl+\) Ctrl+PrtSc; sent with kill they act the same. The
 // termination and hang-up signals, and the others that would end the process
-// (user, alarm, profiling and I/O signals), ask for a break that no pause
+// without a fault of the program (user, alarm, profiling, I/O, processor-time,
+// power, stack-fault and real-time signals), ask for a break that no pause
 // swallows, so that the stop sequence still closes the files. The continue signal
 // ends a pause, as it resumes any stopped job, so that a pause of a run
 // with no keyboard can end.
@@ -27,10 +28,17 @@ struct HostSignalRequests {
 };
 
 // Installs the handlers, once; they stay until restore_host_signals. A null
-// interception makes the three keys' signals do nothing.
+// interception makes the three keys' signals do nothing, except that the
+// interrupt signal then makes the stop request, so that it still ends what
+// the process waits on.
 void deliver_host_signals(KeyInterception* interception, HostSignalRequests requests);
 // Gives back the dispositions found when the handlers were installed.
 void restore_host_signals();
+
+// Whether one of the ending signals, or an interrupt signal that a process
+// sent (not the terminal's key), has come since the handlers were installed:
+// the program then waits for no key any more.
+[[nodiscard]] bool host_ending_signal_received();
 
 // A write that the host will not take, to a pipe with no reader or past the
 // file-size limit, fails (EPIPE, EFBIG) instead of ending the process. For

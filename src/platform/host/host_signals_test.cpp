@@ -44,9 +44,10 @@ TEST_F(HostSignalsTest, EachSignalMakesItsKeyOrRequest) {
       {SIGINT, 0x46, 0, 0},   // Ctrl+Break
       {SIGTSTP, 0x45, 0, 0},  // Ctrl+Num Lock
       {SIGQUIT, 0x37, 0, 0},  // Ctrl+PrtSc
-      {SIGTERM, 0, 1, 0},    {SIGHUP, 0, 1, 0},  {SIGUSR1, 0, 1, 0},
-      {SIGUSR2, 0, 1, 0},    {SIGALRM, 0, 1, 0}, {SIGVTALRM, 0, 1, 0},
-      {SIGPROF, 0, 1, 0},    {SIGPOLL, 0, 1, 0}, {SIGCONT, 0, 0, 1},
+      {SIGTERM, 0, 1, 0},    {SIGHUP, 0, 1, 0},    {SIGUSR1, 0, 1, 0},   {SIGUSR2, 0, 1, 0},
+      {SIGALRM, 0, 1, 0},    {SIGVTALRM, 0, 1, 0}, {SIGPROF, 0, 1, 0},   {SIGPOLL, 0, 1, 0},
+      {SIGXCPU, 0, 1, 0},    {SIGPWR, 0, 1, 0},    {SIGSTKFLT, 0, 1, 0}, {SIGRTMIN, 0, 1, 0},
+      {SIGRTMAX, 0, 1, 0},   {SIGCONT, 0, 0, 1},
   };
   for (const Case& c : cases) {
     g_stops = 0;
@@ -66,14 +67,48 @@ TEST_F(HostSignalsTest, EachSignalMakesItsKeyOrRequest) {
   }
 }
 
-TEST_F(HostSignalsTest, WithoutAnInterceptionTheKeysSignalsDoNothingButStayCaught) {
+// Once the run is over the keys' signals stay caught but give no key; the
+// interrupt signal then makes the stop request, which ends the host's waits.
+TEST_F(HostSignalsTest, WithoutAnInterceptionTheKeysSignalsGiveNoKeyButStayCaught) {
   RecordingInterception interception;
   deliver(&interception);
   deliver(nullptr);
-  for (int signal : {SIGINT, SIGTSTP, SIGQUIT}) ASSERT_EQ(std::raise(signal), 0);
-  EXPECT_TRUE(interception.events.empty());
-  ASSERT_EQ(std::raise(SIGTERM), 0);
+  for (int signal : {SIGTSTP, SIGQUIT}) ASSERT_EQ(std::raise(signal), 0);
+  EXPECT_EQ(g_stops, 0);
+  ASSERT_EQ(std::raise(SIGINT), 0);
   EXPECT_EQ(g_stops, 1);
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_EQ(g_stops, 2);
+  EXPECT_TRUE(interception.events.empty());
+}
+
+// An ending signal, or an interrupt that a process sent, ends every later
+// wait for a key; the terminal's own interrupt key is a key like any other.
+TEST_F(HostSignalsTest, EndingSignalsAndASentInterruptAreNoted) {
+  struct Case {
+    int signal;
+    int code;  // as the kernel gives it: sent by a process, or made by the terminal
+    bool noted;
+  };
+  const Case cases[] = {
+      {SIGINT, SI_KERNEL, false}, {SIGTSTP, SI_USER, false}, {SIGQUIT, SI_USER, false},
+      {SIGCONT, SI_USER, false},  {SIGINT, SI_USER, true},   {SIGINT, SI_QUEUE, true},
+      {SIGTERM, SI_KERNEL, true}, {SIGHUP, SI_KERNEL, true}, {SIGRTMIN, SI_QUEUE, true},
+  };
+  for (const Case& c : cases) {
+    RecordingInterception interception;
+    deliver(&interception);
+    EXPECT_FALSE(host_ending_signal_received());
+    struct sigaction installed {};
+    sigaction(c.signal, nullptr, &installed);
+    ASSERT_NE(installed.sa_flags & SA_SIGINFO, 0) << c.signal;
+    siginfo_t info{};
+    info.si_signo = c.signal;
+    info.si_code = c.code;
+    installed.sa_sigaction(c.signal, &info, nullptr);
+    EXPECT_EQ(host_ending_signal_received(), c.noted) << c.signal << " " << c.code;
+    restore_host_signals();
+  }
 }
 
 TEST_F(HostSignalsTest, RestoringGivesBackTheDispositionsFound) {

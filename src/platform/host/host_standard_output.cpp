@@ -1,19 +1,32 @@
 #include "platform/host/host_standard_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_system_calls.h"
+#include "platform/host/host_waits.h"
 
 namespace routecut {
+namespace {
+
+bool regular_file(int fd) {
+  struct stat status {};
+  return host_calls().fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
 
 HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
     : fd_(fd),
       immediate_(host_calls().isatty(fd) != 0),
+      waits_(!immediate_ && !regular_file(fd)),
       capacity_(std::max<std::size_t>(capacity, 1)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {
   let_refused_writes_fail();
@@ -34,8 +47,23 @@ void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
 }
 
 void HostStandardOutput::flush() {
-  write_fully(fd_, std::span<const std::uint8_t>(buffer_.get(), held_));
+  write_out(std::span<const std::uint8_t>(buffer_.get(), held_));
   held_ = 0;
+}
+
+// The descriptor is shared with whoever else writes to the same pipe, so it
+// does not block only while this write lasts.
+void HostStandardOutput::write_out(std::span<const std::uint8_t> bytes) {
+  if (!waits_ || bytes.empty()) {
+    write_fully(fd_, bytes);
+    return;
+  }
+  const int flags = host_calls().fcntl(fd_, F_GETFL, 0);
+  const bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                        host_calls().fcntl(fd_, F_SETFL, flags | O_NONBLOCK) == 0;
+  const HostIo io = write_waiting(fd_, bytes, -1, stalled_ ? 0 : kStandardOutputGraceMilliseconds);
+  if (io.error == EINTR) stalled_ = true;
+  if (switched) host_calls().fcntl(fd_, F_SETFL, flags);
 }
 
 }  // namespace routecut

@@ -5,6 +5,12 @@
 // terminal they go out at once instead, so they stay in order with whatever
 // else draws on the same screen. A write that fails (a closed pipe, a full
 // disk) loses its bytes and is otherwise ignored, as the console ignores it.
+//
+// A pipe, socket or device that takes nothing is waited on as every wait of
+// the host is (host_waits.h). Once a break is asked for, a reader that still
+// reads gets every byte, but one that takes nothing for the grace time below
+// ends the wait: the bytes still waiting are lost, and from then on standard
+// output gets only what it takes at once.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +22,7 @@
 namespace routecut {
 
 inline constexpr std::size_t kStandardOutputBufferBytes = std::size_t{64} * 1024;
+inline constexpr int kStandardOutputGraceMilliseconds = 250;
 
 class HostStandardOutput {
  public:
@@ -48,9 +55,15 @@ class HostStandardOutput {
  private:
   // put, on a terminal or when the bytes do not fit in the buffer.
   void put_past_buffer(std::span<const std::uint8_t> bytes);
+  void write_out(std::span<const std::uint8_t> bytes);
 
   int fd_;
   bool immediate_;
+  // Neither a terminal nor a regular file: written without blocking, so that
+  // a wait for room ends at a break.
+  bool waits_;
+  // Its reader took nothing for the grace time after a break.
+  bool stalled_ = false;
   std::size_t capacity_;
   // The first held_ bytes wait to go out. Left unfilled, so that the pages a
   // short run never reaches are never touched.

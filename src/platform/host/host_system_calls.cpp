@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 
 namespace routecut {
 
@@ -38,13 +39,14 @@ constexpr HostSystemCalls kRealHostSystemCalls = {
                 void* argument) { return ::ioctl(fd, request, argument); },
     .tcgetattr = ::tcgetattr,
     .tcsetattr = ::tcsetattr,
-    .popen = ::popen,
-    .pclose = ::pclose,
-    .fwrite = std::fwrite,
-    .fflush = std::fflush,
+    .pipe2 = ::pipe2,
+    .posix_spawn = ::posix_spawn,
+    .pidfd_open =
+        [](pid_t pid, unsigned flags) {
+          return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags));
+        },
+    .waitpid = ::waitpid,
     .sigaction = ::sigaction,
-    .pthread_sigmask = ::pthread_sigmask,
-    .sigtimedwait = ::sigtimedwait,
 };
 
 constinit HostSystemCalls g_host_system_calls = kRealHostSystemCalls;

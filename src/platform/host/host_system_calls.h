@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,15 +57,16 @@ struct HostSystemCalls {
   int (*ioctl)(int fd, unsigned long request, void* argument);
   int (*tcgetattr)(int fd, termios* mode);
   int (*tcsetattr)(int fd, int when, const termios* mode);
-  // A printer that is a command.
-  FILE* (*popen)(const char* command, const char* mode);
-  int (*pclose)(FILE* stream);
-  std::size_t (*fwrite)(const void* bytes, std::size_t size, std::size_t count, FILE* stream);
-  int (*fflush)(FILE* stream);
+  int (*pipe2)(int ends[2], int flags);
+  // A printer that is a command: started by the shell, its end watched through a
+  // descriptor of its process (pidfd_open), and reaped.
+  int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const arguments[],
+                     char* const environment[]);
+  int (*pidfd_open)(pid_t pid, unsigned flags);
+  pid_t (*waitpid)(pid_t pid, int* status, int options);
   // Signals.
   int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* previous);
-  int (*pthread_sigmask)(int how, const sigset_t* set, sigset_t* previous);
-  int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const timespec* wait);
 };
 
 // The system's own calls.

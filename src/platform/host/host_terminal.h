@@ -43,6 +43,10 @@ class HostTerminal {
   [[nodiscard]] bool has_output() const { return output_ >= 0; }
   [[nodiscard]] bool has_input() const { return input_ >= 0; }
   [[nodiscard]] bool lost() const { return lost_.load(std::memory_order_relaxed); }
+  // The descriptor keys come from; -1 for none.
+  [[nodiscard]] int input_descriptor() const { return input_; }
+  // The terminal is found lost (by whoever watches it besides the terminal).
+  void note_loss();
   // Called once when the terminal is found lost; must be safe in a signal
   // handler, as restore() may find it so.
   void when_lost(void (*request)()) { on_loss_ = request; }
@@ -92,7 +96,6 @@ class HostTerminal {
   void write_past_buffer(std::string_view bytes);
   void write_all(const char* bytes, std::size_t size);
   void take_original_mode();
-  void note_loss();
 
   int input_ = -1;
   int output_ = -1;

@@ -48,6 +48,9 @@ constexpr int kResetSignals[] = {SIGPIPE, SIGXFSZ, SIGINT,  SIGTERM,
     input = fd;
     output = fd;
     dup2(fd, STDERR_FILENO);
+  } else if (options.controlling_terminal != nullptr) {
+    const int fd = ::open(options.controlling_terminal, O_RDWR);
+    if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) _exit(126);
   }
   if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(126);
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);

@@ -87,6 +87,9 @@ struct RunOptions {
   std::optional<RunAs> run_as{};
   std::optional<int> output_pipe_bytes{};
   bool one_processor = false;
+  // A terminal (its name) that becomes the run's controlling terminal while
+  // its standard input and output stay as given.
+  const char* controlling_terminal = nullptr;
 };
 
 // A started child process, killed and waited for unless it has been waited for.

@@ -108,13 +108,11 @@ HostSystemCalls faulty_table() {
   route<"ioctl", &HostSystemCalls::ioctl>(table);
   route<"tcgetattr", &HostSystemCalls::tcgetattr>(table);
   route<"tcsetattr", &HostSystemCalls::tcsetattr>(table);
-  route<"popen", &HostSystemCalls::popen>(table);
-  route<"pclose", &HostSystemCalls::pclose>(table);
-  route<"fwrite", &HostSystemCalls::fwrite>(table);
-  route<"fflush", &HostSystemCalls::fflush>(table);
+  route<"pipe2", &HostSystemCalls::pipe2>(table);
+  route<"posix_spawn", &HostSystemCalls::posix_spawn>(table);
+  route<"pidfd_open", &HostSystemCalls::pidfd_open>(table);
+  route<"waitpid", &HostSystemCalls::waitpid>(table);
   route<"sigaction", &HostSystemCalls::sigaction>(table);
-  route<"pthread_sigmask", &HostSystemCalls::pthread_sigmask>(table);
-  route<"sigtimedwait", &HostSystemCalls::sigtimedwait>(table);
   return table;
 }
 
