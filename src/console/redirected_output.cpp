@@ -57,7 +57,6 @@ void RedirectedOutput::new_line() {
   column_ = 1;
 }
 
-// Kept out of write_line, which is compiled into its callers.
 [[gnu::noinline]] void RedirectedOutput::write_line_by_the_rule(std::string_view text) {
   write(text);
   new_line();

@@ -34,7 +34,9 @@ class HostStandardOutput {
     std::memcpy(buffer_.get() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
-  // put of `first` and then of `second`: the bytes of both, in that order.
+  // put of `first` and then of `second`: the bytes of both, in that order,
+  // copied once. Pinned to a put of the joined bytes by
+  // HostStandardOutputTest.AJoinedPutGoesOutAsAPutOfTheJoinedBytes.
   void put_joined(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
     if (immediate_ || held_ + first.size() + second.size() > capacity_) [[unlikely]] {
       put_past_buffer(first);
