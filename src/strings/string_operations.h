@@ -69,10 +69,10 @@ void string_assign(StringVariable& variable, const StringVariable& other);
 // show the variable's bytes.
 inline void string_assign_fitting_part(StringVariable& variable, std::string_view shown) {
   StringStore& store = *variable.store_;
-  const bool shown_elsewhere = variable.parts_ != 0;
-  if (shown_elsewhere | !store.intermediate_fits(shown.size())) [[unlikely]] {
-    refuse_unfitting_part(store, shown_elsewhere, shown.size());
-  }
+  if (variable.parts_ != 0) [[unlikely]]
+    refuse_unfitting_part(store, true, shown.size());
+  if (!store.intermediate_fits(shown.size())) [[unlikely]]
+    refuse_unfitting_part(store, false, shown.size());
   const std::string_view whole = variable.view();
   variable.slot_ = store.keep_part(
       variable.slot_, static_cast<std::size_t>(shown.data() - whole.data()), shown.size());
