@@ -54,8 +54,9 @@ void string_assign(StringVariable& variable, const StringVariable& other);
 // string_assign_fitting_part of a part that does not fit after all: raises
 // what string_assign would raise for it, or refuses as a fault of the caller
 // a part stored over a variable whose bytes other values still show.
-[[noreturn, gnu::noinline, gnu::cold]] void refuse_unfitting_part(const StringStore& store, bool shown_elsewhere,
-                                        std::size_t length);
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_unfitting_part(const StringStore& store,
+                                                                  bool shown_elsewhere,
+                                                                  std::size_t length);
 
 // Stores into the variable the part of its own value that `shown` (looked up
 // since the store last changed) shows, as
