@@ -263,6 +263,7 @@ TEST(StringStoreTest, APartThatDoesNotFitIsRefusedAsTheGeneralAssignmentRefusesI
       StringVariable v(store);
       string_assign(v, StringValue(store, "abcdefghij"));
       std::vector<StringValue> held;
+      held.reserve(static_cast<std::size_t>(c.held));
       for (int i = 0; i < c.held; ++i) held.emplace_back(store, "");
       const std::string_view shown = v.view().substr(2, 6);
       EXPECT_EQ(error_of([&] {
