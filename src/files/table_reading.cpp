@@ -52,7 +52,7 @@ class RawText {
 
   // The item's value as a new string value. A gathered raw text that is its
   // own value is handed back as it is, so that a long item needs no room for
-  // a second copy.
+  // a second copy (TableReadingGatheredTest.AGatheredTextThatIsTheValueIsHandedBack).
   [[gnu::flatten]] StringValue value() {
     if (gathered_) {
       // The raw text is held with a terminating NUL, so it must leave room for it.
