@@ -94,7 +94,6 @@ struct ItemPath {
   Files files{dos, store};
   Console console{dos, nullptr, nullptr, true};
   StringVariable current_item{store};
-  std::int16_t blank_position = 0;
 
   ItemPath() {
     files.open_file("C:\\ROUTES.TX_", ChannelMode::input, kTable);
@@ -119,7 +118,7 @@ void reduce_items(benchmark::State& state) {
   string_assign(line, StringValue(path.store, std::string_view(kTableLines[3])));
   for (auto _ : state) {
     string_assign(path.current_item, line);
-    reduce_item(path.current_item, path.blank_position);
+    reduce_item(path.current_item);
     benchmark::DoNotOptimize(path.current_item.view().data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -143,7 +142,7 @@ void item_path(benchmark::State& state) {
   for (auto _ : state) {
     if (path.files.end_of_file(kTable) != 0) state.SkipWithError("the table ended");
     string_assign(path.current_item, path.files.read_item(kTable));
-    reduce_item(path.current_item, path.blank_position);
+    reduce_item(path.current_item);
     if (std::is_neq(string_compare(path.current_item, ""))) {
       path.files.write_line(kPrefixList, path.current_item);
     }

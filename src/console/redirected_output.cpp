@@ -1,12 +1,10 @@
 #include "console/redirected_output.h"
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "platform/dos.h"
 #include "strings/byte_runs.h"
-#include "strings/short_copy.h"
 
 namespace routecut {
 namespace {
@@ -59,18 +57,7 @@ void RedirectedOutput::new_line() {
   column_ = 1;
 }
 
-void RedirectedOutput::write_line_apart(std::string_view text, bool plain) {
-  // The line area has room for the last whole block of a search past the text.
-  const std::size_t size = text.size();
-  if (size + kLineEnd.size() <= line_.size()) {
-    copy_short(line_.data(), reinterpret_cast<const std::uint8_t*>(text.data()), size);
-    if (plain || length_before_in_blocks(line_.data(), size, kIsLineEnd) == size) {
-      std::memcpy(line_.data() + size, kLineEnd.data(), kLineEnd.size());
-      write_bytes({reinterpret_cast<const char*>(line_.data()), size + kLineEnd.size()});
-      column_ = 1;
-      return;
-    }
-  }
+[[gnu::noinline]] void RedirectedOutput::write_line_by_the_rule(std::string_view text) {
   write(text);
   new_line();
 }

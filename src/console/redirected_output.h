@@ -24,19 +24,19 @@ class RedirectedOutput {
   void write(std::string_view text);
   void new_line();
   // write, then new_line. Only a carriage return or a line feed would change
-  // the bytes; the column is 1 after the line end whatever the text held. A
-  // short text without them, as an item is, is searched in place and given
-  // with its line end for the system to join.
+  // the bytes; the column is 1 after the line end whatever the text held.
   void write_line(std::string_view text) {
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const bool short_and_plain =
-        text.size() <= kLongestShortCopy && !short_run_marked(bytes, text.size(), kIsLineEnd);
-    if (short_and_plain &&
-        dos_.write_joined_to_standard_output({bytes, text.size()}, kLineEndBytes)) [[likely]] {
+    // The one fast route: a short text without them, as an item is, searched
+    // in place and written with its line end in one write. Pinned to write and
+    // new_line by RedirectedOutputTest.WriteLineGivesTheBytesAndColumnOfWriteThenNewLine.
+    if (text.size() <= kLongestShortCopy && !short_run_marked(bytes, text.size(), kIsLineEnd))
+        [[likely]] {
+      (void)dos_.write_joined_to_standard_output({bytes, text.size()}, kLineEndBytes);
       column_ = 1;
       return;
     }
-    write_line_apart(text, short_and_plain);
+    write_line_by_the_rule(text);
   }
   [[nodiscard]] int used_columns() const { return column_ - 1; }
 
@@ -44,17 +44,12 @@ class RedirectedOutput {
   static constexpr std::array<std::uint8_t, 2> kLineEndBytes = {'\r', '\n'};
   static constexpr auto kIsLineEnd = [](auto byte) { return (byte == '\r') | (byte == '\n'); };
 
-  // write_line of a text that the system did not join: through the line area
-  // in one write when it fits there and holds no line end (known for a
-  // `plain` one), else as write and new_line.
-  void write_line_apart(std::string_view text, bool plain);
+  // write_line as it is defined: write, then new_line.
+  void write_line_by_the_rule(std::string_view text);
   void write_bytes(std::string_view bytes);
 
   Dos& dos_;
   int column_ = 1;
-  // A short line and its line end, to go out in one write; a whole number of
-  // sixteen-byte blocks, so that it can be searched block by block.
-  std::array<std::uint8_t, 256> line_{};
 };
 
 }  // namespace routecut

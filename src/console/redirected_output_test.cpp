@@ -21,11 +21,10 @@ std::string random_text(std::mt19937& random, std::size_t length) {
   return text;
 }
 
-// The short ways of write_line, for a line without line ends of up to 32 bytes
-// (joined with its line end by the system or in the line area) and for one
-// that fits in the line area, give what the general rule gives:
+// write_line's short way, for a line without line ends of up to 32 bytes
+// written with its line end in one write, gives what the general rule gives:
 // the text as write shows it, then a line end. Lines of every length around
-// the limits, some with a CR or an LF, after text that leaves the column
+// the limit, some with a CR or an LF, after text that leaves the column
 // anywhere.
 TEST(RedirectedOutputTest, WriteLineGivesTheBytesAndColumnOfWriteThenNewLine) {
   std::mt19937 random(2024);
@@ -35,7 +34,6 @@ TEST(RedirectedOutputTest, WriteLineGivesTheBytesAndColumnOfWriteThenNewLine) {
     std::string text = random_text(random, length);
     if (length > 0 && random() % 4 == 0) text[random() % length] = random() % 2 == 0 ? '\r' : '\n';
     RecordingDos shortened;
-    shortened.joins_writes = round % 2 == 0;
     RedirectedOutput short_way(shortened);
     short_way.write(before);
     short_way.write_line(text);

@@ -85,7 +85,7 @@ void Driver::run() {
     begin_step(point::kReduce);
     // Nothing makes a string value until the next item is read, so the
     // reduced item's text stays where it is for both steps that follow.
-    const std::string_view result = reduce_item(current_item_, blank_position_);
+    const std::string_view result = reduce_item(current_item_);
     begin_step(point::kWriteLine);
     if (std::is_neq(string_compare(result, ""))) files_.write_line(kPrefixList, result);
     begin_step(point::kShowLine);

@@ -34,7 +34,6 @@ class Driver {
   StringVariable file_specification_;
   StringVariable backup_name_;
   StringVariable current_item_;
-  std::int16_t blank_position_ = 0;
 };
 
 }  // namespace routecut

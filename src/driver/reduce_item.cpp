@@ -24,16 +24,15 @@ constexpr const char* kBlank = " ";
 //
 // It runs once for every item of the table, so the string operations it
 // calls are compiled into it.
-[[gnu::flatten]] std::string_view reduce_item(StringVariable& current_item,
-                                              std::int16_t& blank_position) {
+[[gnu::flatten]] std::string_view reduce_item(StringVariable& current_item) {
   check_break();
   string_assign(current_item, string_rtrim(current_item));
   std::string_view item = current_item.view();
   check_break();
   item = string_mid(item, kFirstKeptCharacter, kToTheEnd);
   check_break();
+  // The position of the first blank from the fourth character on, 0 when there is none.
   const std::int16_t position = string_find(kSearchStart, item, kBlank);
-  blank_position = position;
   check_break();
   if (position > 0) item = string_left(item, subtract_16(position, 1));
   check_break();

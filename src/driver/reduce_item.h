@@ -10,10 +10,9 @@
 
 namespace routecut {
 
-// Reduces the item in place and sets the position of the first blank found
-// from its fourth character on (0 when there is none). Gives the reduced
-// item's text, which current_item.view() shows too until the next string value
-// is made; the caller is spared looking it up again.
-std::string_view reduce_item(StringVariable& current_item, std::int16_t& blank_position);
+// Reduces the item in place. Gives the reduced item's text, which
+// current_item.view() shows too until the next string value is made; the
+// caller is spared looking it up again.
+std::string_view reduce_item(StringVariable& current_item);
 
 }  // namespace routecut

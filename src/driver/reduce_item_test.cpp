@@ -16,40 +16,37 @@ namespace {
 struct Reduction {
   std::string item;
   std::string result;
-  std::int16_t blank_position;
 };
 
 TEST(ReduceItemTest, KeepsTheNetworkColumn) {
   const std::string tab = "\t";
   const Reduction cases[] = {
-      {"*> 10.1.0.0/16    192.0.2.1    0 i", "10.1.0.0/16", 12},
-      {"*  172.16.0.0/12  198.51.100.7  0 i", "172.16.0.0/12", 14},
-      {"*>i192.168.10.0/24 203.0.113.5  0 i", "192.168.10.0/24", 16},
-      {"*> 10.3.0.0/16", "10.3.0.0/16", 0},
-      {"198.51.100.9  0 i", ".51.100.9", 10},  // a continuation line without its leading blanks
-      {"Network         Next Hop", "work", 5},
-      {"*> 10.2.0.0/16" + tab + "192.0.2.1 0 i", "10.2.0.0/16" + tab + "192.0.2.1", 22},
-      {"", "", 0},
-      {"*>", "", 0},
-      {"*> ", "", 0},
-      {"*>  10.5.0.0/16  192.0.2.1", "", 1},  // the network in column 5 is lost
-      {"*> 10.4.0.0/16  192.0.2.1  0 {100", "10.4.0.0/16", 12},
-      {"200} i", "}", 2},
-      {"Table of routes", "le", 3},
-      {"local view", "al", 3},
-      {"*>    ", "", 0},     // only blanks after the fourth character
-      {"ab    c  ", "", 1},  // a quoted item keeps blanks that the first trim removes at its end
-      {"*>x10.0.0.0/8   ", "10.0.0.0/8", 0},
+      {"*> 10.1.0.0/16    192.0.2.1    0 i", "10.1.0.0/16"},
+      {"*  172.16.0.0/12  198.51.100.7  0 i", "172.16.0.0/12"},
+      {"*>i192.168.10.0/24 203.0.113.5  0 i", "192.168.10.0/24"},
+      {"*> 10.3.0.0/16", "10.3.0.0/16"},
+      {"198.51.100.9  0 i", ".51.100.9"},  // a continuation line without its leading blanks
+      {"Network         Next Hop", "work"},
+      {"*> 10.2.0.0/16" + tab + "192.0.2.1 0 i", "10.2.0.0/16" + tab + "192.0.2.1"},
+      {"", ""},
+      {"*>", ""},
+      {"*> ", ""},
+      {"*>  10.5.0.0/16  192.0.2.1", ""},  // the network in column 5 is lost
+      {"*> 10.4.0.0/16  192.0.2.1  0 {100", "10.4.0.0/16"},
+      {"200} i", "}"},
+      {"Table of routes", "le"},
+      {"local view", "al"},
+      {"*>    ", ""},     // only blanks after the fourth character
+      {"ab    c  ", ""},  // a quoted item keeps blanks that the first trim removes at its end
+      {"*>x10.0.0.0/8   ", "10.0.0.0/8"},
   };
   StringStore store;
   for (const Reduction& c : cases) {
     StringVariable item(store);
     string_assign(item, StringValue(store, c.item));
-    std::int16_t blank_position = -7;
-    const std::string_view given = reduce_item(item, blank_position);
+    const std::string_view given = reduce_item(item);
     EXPECT_EQ(item.view(), c.result) << "'" << c.item << "'";
     EXPECT_EQ(given, c.result) << "'" << c.item << "'";
-    EXPECT_EQ(blank_position, c.blank_position) << "'" << c.item << "'";
     EXPECT_EQ(item.view().find(' '), std::string_view::npos);
   }
   EXPECT_EQ(store.intermediates(), 0);
@@ -68,10 +65,8 @@ TEST(ReduceItemTest, RunsOutOfStringSpaceOnlyWhileTheItemIsTrimmed) {
     StringStore store(c.capacity);
     StringVariable current_item(store);
     string_assign(current_item, StringValue(store, item));
-    std::int16_t blank_position = -7;
-    EXPECT_EQ(error_of([&] { reduce_item(current_item, blank_position); }), c.error) << c.capacity;
+    EXPECT_EQ(error_of([&] { reduce_item(current_item); }), c.error) << c.capacity;
     EXPECT_EQ(current_item.view(), c.error == 0 ? "10.0.0.0/8" : item) << c.capacity;
-    EXPECT_EQ(blank_position, c.error == 0 ? 11 : -7) << c.capacity;
     EXPECT_EQ(store.live_bytes(), current_item.view().size());
     EXPECT_EQ(store.intermediates(), 0);
   }
@@ -79,10 +74,10 @@ TEST(ReduceItemTest, RunsOutOfStringSpaceOnlyWhileTheItemIsTrimmed) {
 
 // The reduction by its plain composition of the string operations, each
 // result stored into the variable before the next step.
-void reduce_step_by_step(StringVariable& item, std::int16_t& blank_position) {
+void reduce_step_by_step(StringVariable& item) {
   string_assign(item, string_rtrim(item));
   string_assign(item, string_mid(item, 4, 32767));
-  blank_position = string_find(1, item, " ");
+  const std::int16_t blank_position = string_find(1, item, " ");
   if (blank_position > 0)
     string_assign(item, string_left(item, static_cast<std::int16_t>(blank_position - 1)));
   string_assign(item, string_rtrim(item));
@@ -99,7 +94,6 @@ TEST(ReduceItemTest, GivesWhatThePlainCompositionGivesOnRandomItems) {
     const std::size_t capacity = 1 + text.size() + random() % (text.size() + 8);
     const std::string other_value(random() % 2, 'o');
     std::string result[2];
-    std::int16_t blank_position[2] = {-7, -7};
     ErrorNumber error[2];
     std::size_t live[2];
     for (int way = 0; way < 2; ++way) {
@@ -113,13 +107,13 @@ TEST(ReduceItemTest, GivesWhatThePlainCompositionGivesOnRandomItems) {
         error[way] = error_of([&] {
           if (way == 0) {
             // The text it gives is the item's, where the item holds it.
-            const std::string_view given = reduce_item(item, blank_position[way]);
+            const std::string_view given = reduce_item(item);
             EXPECT_EQ(given, item.view()) << "'" << text << "' in " << capacity;
             if (!given.empty()) {
               EXPECT_EQ(given.data(), item.view().data());
             }
           } else {
-            reduce_step_by_step(item, blank_position[way]);
+            reduce_step_by_step(item);
           }
         });
       }
@@ -129,7 +123,6 @@ TEST(ReduceItemTest, GivesWhatThePlainCompositionGivesOnRandomItems) {
     }
     ASSERT_EQ(error[0], error[1]) << "'" << text << "' in " << capacity;
     ASSERT_EQ(result[0], result[1]) << "'" << text << "' in " << capacity;
-    ASSERT_EQ(blank_position[0], blank_position[1]) << "'" << text << "' in " << capacity;
     ASSERT_EQ(live[0], live[1]) << "'" << text << "' in " << capacity;
   }
 }

@@ -16,8 +16,6 @@ enum class ChannelMode : std::uint8_t { input, output };
 
 inline constexpr std::int16_t kMaxChannel = 255;
 inline constexpr std::uint16_t kChannelBufferSize = 512;
-// The line width of a file channel: unlimited, no line end is ever put in.
-inline constexpr std::uint8_t kUnlimitedLineWidth = 255;
 
 struct ChannelRecord {
   std::uint8_t number = 0;
@@ -30,8 +28,6 @@ struct ChannelRecord {
   std::uint16_t bytes_held = 0;                    // input: bytes the last block read delivered
   std::uint16_t read_position = 0;                 // input: the next byte to deliver
   std::uint16_t write_position = 0;                // output: bytes waiting in the buffer
-  std::uint8_t column = 0;  // output: bytes of 32 and above since the last carriage return
-  std::uint8_t line_width = kUnlimitedLineWidth;
   std::array<std::uint8_t, kChannelBufferSize> buffer{};
   std::string full_path;
 };

@@ -116,8 +116,6 @@ TEST_F(FileServicesTest, OpeningMakesTheChannelRecord) {
     EXPECT_EQ(record->bytes_held, 0);
     EXPECT_EQ(record->read_position, 0);
     EXPECT_EQ(record->write_position, 0);
-    EXPECT_EQ(record->column, 0);
-    EXPECT_EQ(record->line_width, 255);
     EXPECT_GE(record->handle, kFirstFileHandle);
   }
   EXPECT_EQ(input->mode, ChannelMode::input);

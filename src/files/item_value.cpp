@@ -38,13 +38,4 @@ ItemValue extract_value(std::string_view raw) {
   return item;
 }
 
-std::optional<std::size_t> plain_value_length(std::string_view raw) {
-  if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t' || raw[0] == kDoubleQuote)) {
-    return std::nullopt;
-  }
-  std::size_t length = raw.size();
-  while (length > 0 && raw[length - 1] == ' ') --length;
-  return length;
-}
-
 }  // namespace routecut

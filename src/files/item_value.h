@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
 namespace routecut {
@@ -20,11 +19,5 @@ struct ItemValue {
 // skipped. A value that opens with a double quote runs to the next double quote (or the end),
 // unchanged; any other runs to the first comma (or the end), less its trailing blanks.
 [[nodiscard]] ItemValue extract_value(std::string_view raw);
-
-// The length of the value of a raw text that the unquoted scan of a file gathered (it holds no
-// comma, carriage return, line feed or NUL) when extract_value would give the raw text less its
-// end blanks, which saves looking for a quote. That is so unless the raw text begins with a
-// blank, a tab or a double quote; then it gives nothing and extract_value must decide.
-[[nodiscard]] std::optional<std::size_t> plain_value_length(std::string_view raw);
 
 }  // namespace routecut

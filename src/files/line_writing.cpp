@@ -51,9 +51,6 @@ void write_line(Dos& dos, ChannelTable& table, std::int16_t channel, std::string
     append(dos, table, record, bytes);
     append(dos, table, record, kLineEnd);
   }
-  // The carriage return of the line end leaves the column at 0, whatever the
-  // text held; with an unlimited line width nothing else reads it.
-  record.column = 0;
 }
 
 }  // namespace routecut

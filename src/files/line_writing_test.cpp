@@ -42,7 +42,6 @@ TEST_F(LineWritingTest, EachLineIsItsBytesUnchangedAndALineEnd) {
   files.write_line(2, "");
   files.write_line(2, std::string_view("\t\x07\x1a\r\n\0x", 7));
   files.write_line(2, StringValue(store, std::string(300, 'z')));
-  EXPECT_EQ(files.channels().find(2)->column, 0);
   files.close_files({2});
   EXPECT_EQ(contents(kList), "192.0.2.0/24\r\n\r\n" + std::string("\t\x07\x1a\r\n\0x", 7) + "\r\n" +
                                  std::string(300, 'z') + "\r\n");

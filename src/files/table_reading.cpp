@@ -50,21 +50,10 @@ class RawText {
     }
   }
 
-  // The value of a raw text that the unquoted scan gathered: while it lies in
-  // the work area, mostly its own bytes less the end blanks, taken without the
-  // general rule.
-  StringValue unquoted_value() {
-    if (gathered_) return value();
-    const std::string_view raw = text();
-    if (const std::optional<std::size_t> length = plain_value_length(raw)) {
-      return {store_, raw.substr(0, *length)};
-    }
-    const ItemValue item = extract_value(raw);
-    return {store_, raw.substr(item.start, item.length)};
-  }
-
-  // The item's value as a new string value.
-  StringValue value() {
+  // The item's value as a new string value. A gathered raw text that is its
+  // own value is handed back as it is, so that a long item needs no room for
+  // a second copy (TableReadingGatheredTest.AGatheredTextThatIsTheValueIsHandedBack).
+  [[gnu::flatten]] StringValue value() {
     if (gathered_) {
       // The raw text is held with a terminating NUL, so it must leave room for it.
       if (gathered_->view().size() + count_ + 1 > kLongestValue) {
@@ -189,16 +178,14 @@ void finish_item(Dos& dos, ChannelRecord& record) {
   }
 }
 
-// Marks the bytes that end a run of an unquoted item's ordinary bytes.
-constexpr auto ends_unquoted_run = [](auto bytes) { return (bytes < kBlank) | (bytes == kComma); };
-
 // How many bytes, from the one just delivered on, the buffer holds before the
 // first one with a meaning to the unquoted scan: 0 when that is the first, or
 // when it is a blank (which the value's end blanks must not reach).
-std::size_t ordinary_run(const ChannelRecord& record, int byte) {
+std::size_t ordinary_run_length(const ChannelRecord& record, int byte) {
   if (byte <= kBlank || byte == kComma) return 0;
   const std::uint8_t* const next = record.buffer.data() + record.read_position;
-  return 1 + length_before(next, record.bytes_held - record.read_position, ends_unquoted_run);
+  return 1 + length_before(next, record.bytes_held - record.read_position,
+                           [](auto bytes) { return (bytes < kBlank) | (bytes == kComma); });
 }
 
 // Steps past the `run` bytes from `start` on and the comma or carriage return
@@ -216,27 +203,23 @@ bool step_past_plain_end(ChannelRecord& record, std::size_t start, std::size_t r
   return true;
 }
 
-// The length of the value of a plain unquoted item of `length` bytes: it
-// begins with no blank, tab or double quote, so the general rule leaves it
-// whole but for its end blanks; its first byte ends their search.
-std::size_t length_less_end_blanks(const std::uint8_t* bytes, std::size_t length) {
-  while (bytes[length - 1] == kBlank) --length;
-  return length;
-}
-
-// The length of the value of an unquoted item that begins with an ordinary
-// run of `run` bytes from the byte just delivered on and ends there, at a
-// comma or a carriage return, in the bytes the buffer still holds; its value
-// is then its bytes in the buffer from that byte on, and the item is stepped
-// past as the scan steps past it (step_past_plain_end). Gives 0, and steps
-// past nothing, for any other item, which unquoted_item reads: one that holds
-// a byte with a meaning to the scan, that the buffer does not hold to its end,
-// or that would not fit in the work area, where the scan would gather it
-// through string values of its own.
-std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
+// The value's length of an unquoted item that begins with an ordinary run of
+// `run` bytes from the byte just delivered on and ends there, at a comma or a
+// carriage return, in the bytes the buffer still holds: its value is then its
+// bytes in the buffer from that byte on less its end blanks (it begins with
+// no blank, tab or double quote, so the general rule leaves it whole but for
+// them; its first byte ends their search), and the item is stepped past as
+// the scan steps past it. Gives 0, and steps past nothing, for any other item,
+// which unquoted_item reads: one that holds a byte with a meaning to the scan,
+// that the buffer does not hold to its end, or that would not fit in the work
+// area, where the scan would gather it through string values of its own.
+std::size_t plain_item_length(ChannelRecord& record, std::size_t run) {
   const std::size_t start = record.read_position - 1u;
   if (run == 0 || run > kWorkAreaSize || !step_past_plain_end(record, start, run)) return 0;
-  return length_less_end_blanks(record.buffer.data() + start, run);
+  const std::uint8_t* const bytes = record.buffer.data() + start;
+  std::size_t length = run;
+  while (bytes[length - 1] == kBlank) --length;
+  return length;
 }
 
 // The item that opens with the double quote just delivered. Like the general
@@ -251,11 +234,19 @@ std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
   return raw.value();
 }
 
-// The general rule for an unquoted item from the byte just delivered on, or
-// from the end of the data (kEndOfData), the raw text holding the bytes the
-// scan stored before it.
-[[gnu::noinline]] StringValue unquoted_rest(Dos& dos, ChannelRecord& record, RawText& raw,
-                                            int byte) {
+// The general rule for the unquoted item that begins with the byte just
+// delivered, whose first `run` bytes from that byte on are ordinary ones: the
+// run is stored as the scan would store it, without being looked at again,
+// and the scan goes on after it.
+[[gnu::noinline]] StringValue unquoted_item(Dos& dos, StringStore& store, ChannelRecord& record,
+                                            int byte, std::size_t run) {
+  RawText raw(store);
+  if (run > 0) {
+    const std::size_t start = record.read_position - 1u;
+    raw.add_run(record.buffer.data() + start, run);
+    record.read_position = static_cast<std::uint16_t>(start + run);
+    byte = next_byte(dos, record);
+  }
   switch (byte == kEndOfData ? ScanEnd::end_of_data : scan_unquoted(dos, record, raw, byte)) {
     case ScanEnd::comma:
       break;
@@ -266,47 +257,7 @@ std::size_t plain_item_in_buffer(ChannelRecord& record, std::size_t run) {
       finish_item(dos, record);
       break;
   }
-  return raw.unquoted_value();
-}
-
-// The unquoted item that begins with the byte just delivered, whose first
-// `run` bytes from that byte on are ordinary ones, when plain_item_in_buffer
-// did not take it. Mostly its run reaches the end of the block and its rest
-// opens the next one, up to a comma or a carriage return: the run is kept
-// aside while the next block is read, and the value is made of the two parts
-// as plain_item_in_buffer makes it, with the same reads before it. Any other
-// item goes by the general rule, the run stored as the scan would store it,
-// without being looked at again.
-[[gnu::noinline]] StringValue unquoted_item(Dos& dos, StringStore& store, ChannelRecord& record,
-                                            int byte, std::size_t run) {
-  const std::size_t start = record.read_position - 1u;
-  RawText raw(store);
-  if (run == 0) return unquoted_rest(dos, record, raw, byte);
-  if (run > kWorkAreaSize) {
-    raw.add_run(record.buffer.data() + start, run);
-    record.read_position = static_cast<std::uint16_t>(start + run);
-    return unquoted_rest(dos, record, raw, next_byte(dos, record));
-  }
-  std::array<std::uint8_t, kWorkAreaSize> parts;  // only the first bytes mean anything
-  std::memcpy(parts.data(), record.buffer.data() + start, run);
-  record.read_position = static_cast<std::uint16_t>(start + run);
-  byte = next_byte(dos, record);
-  if (byte != kEndOfData) {
-    const std::size_t rest_start = record.read_position - 1u;
-    const std::uint8_t* const rest = record.buffer.data() + rest_start;
-    // A scan of its own type, which the compiler builds into this caller as it
-    // builds ordinary_run's into the item loop.
-    const std::size_t length = length_before(rest, record.bytes_held - rest_start,
-                                             [](auto b) { return ends_unquoted_run(b); });
-    if (length <= parts.size() - run && step_past_plain_end(record, rest_start, length)) {
-      std::memcpy(parts.data() + run, rest, length);
-      return {store,
-              {reinterpret_cast<const char*>(parts.data()),
-               length_less_end_blanks(parts.data(), run + length)}};
-    }
-  }
-  raw.add_run(parts.data(), run);
-  return unquoted_rest(dos, record, raw, byte);
+  return raw.value();
 }
 
 }  // namespace
@@ -347,8 +298,12 @@ StringValue read_item(Dos& dos, StringStore& store, const ChannelTable& table,
 
   if (byte == kDoubleQuote) return quoted_item(dos, store, record);
   const std::uint8_t* const item = record.buffer.data() + record.read_position - 1;
-  const std::size_t run = ordinary_run(record, byte);
-  if (const std::size_t length = plain_item_in_buffer(record, run)) {
+  const std::size_t run = ordinary_run_length(record, byte);
+  // The one fast route: an item held whole in the buffer is made straight
+  // from it. Pinned to the general rule by TableReadingShortcutTest
+  // (ItemsHeldInTheBufferAreReadAsByTheGeneralRule and
+  // ItemsAcrossTheEndOfABlockAreReadAsByTheGeneralRule).
+  if (const std::size_t length = plain_item_length(record, run)) {
     return {store, {reinterpret_cast<const char*>(item), length}};
   }
   return unquoted_item(dos, store, record, byte, run);

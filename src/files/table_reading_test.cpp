@@ -224,8 +224,9 @@ TEST(TableReadingShortcutTest, ItemsHeldInTheBufferAreReadAsByTheGeneralRule) {
 
 // Items that run across the end of a block, with each byte that means
 // something to the scan on either side of the boundary and the end of the
-// file there: an item whose run reaches the end of a block is made of its
-// bytes in both blocks, which must give what the general rule gives.
+// file there: the buffer does not hold such an item to its end, so it is left
+// to the general rule, which goes on from the run already looked at; both
+// must give what the general rule gives from the first byte on.
 TEST(TableReadingShortcutTest, ItemsAcrossTheEndOfABlockAreReadAsByTheGeneralRule) {
   const std::string near_the_end[] = {
       " ", "\t", ",", "\"", "\r", "\n", "\r\n", std::string(1, '\0'), "\x1a", "  ", "a", ", ",
@@ -259,6 +260,35 @@ TEST(TableReadingShortcutTest, ItemsAcrossTheEndOfABlockAreReadAsByTheGeneralRul
     }
     expect_read_as_by_the_general_rule(bytes, round);
     if (testing::Test::HasFailure()) return;
+  }
+}
+
+// An item longer than the work area is gathered in string values; when the
+// gathered text is the value itself it is handed back, so that the store needs
+// room for the item once beside the last part gathered, not for a copy. In a
+// store of 1150 bytes, gathering 600 bytes needs 1110 at most (the 510
+// gathered before and the 600 made of them and the rest); a copy of the value
+// beside them would need about 1200.
+TEST(TableReadingGatheredTest, AGatheredTextThatIsTheValueIsHandedBack) {
+  const std::string a599(599, 'a');
+  const struct {
+    std::string bytes;
+    Items items;
+    ErrorNumber error;
+  } cases[] = {
+      {a599 + "a\r\nz", {a599 + "a", "z"}, 0},
+      // The value is a part of the gathered text: it is a copy, for which there is no room.
+      {a599 + " \r\nz", {}, error::kOutOfStringSpace},
+      {"\"" + a599 + "\"\r\nz", {}, error::kOutOfStringSpace},
+      // With room for the copy, both read as the rule says.
+      {a599 + "  \r\n", {a599}, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SimulatedMachine machine;
+    const std::size_t store_size = i + 1 < std::size(cases) ? 1150 : 1300;
+    const ReadOutcome outcome = read_outcome(machine, store_size, cases[i].bytes);
+    EXPECT_EQ(outcome.items, cases[i].items) << "case " << i;
+    EXPECT_EQ(outcome.error, cases[i].error) << "case " << i;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace routecut {
 
@@ -144,13 +145,10 @@ class Dos {
   // Function 06h with a byte below 0FFh: written to standard output, untested.
   virtual void direct_console_output(std::uint8_t byte) = 0;
   // Function 40h on standard output with the bytes of `first` and then of
-  // `second` joined into one write, where the system can join them as it
-  // takes them; false, with nothing written, where it cannot, and the caller
-  // joins them itself. The outcome is not told: it is that of the write.
-  virtual bool write_joined_to_standard_output(std::span<const std::uint8_t> /*first*/,
-                                               std::span<const std::uint8_t> /*second*/) {
-    return false;
-  }
+  // `second` as one write of both, with that write's outcome: a line and its
+  // line end go out without being copied together first.
+  virtual DosResult write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                                    std::span<const std::uint8_t> second) = 0;
   // Standard output that the system holds back reaches its destination;
   // called before the process ends. A system that writes every byte at once
   // has nothing to do.
@@ -160,6 +158,15 @@ class Dos {
   // returns the one it replaces.
   virtual CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) = 0;
 };
+
+// write_joined_to_standard_output made as it is defined: the two parts copied
+// together and written to standard output in one write.
+inline DosResult write_joined_as_one_write(Dos& dos, std::span<const std::uint8_t> first,
+                                           std::span<const std::uint8_t> second) {
+  std::vector<std::uint8_t> joined(first.begin(), first.end());
+  joined.insert(joined.end(), second.begin(), second.end());
+  return dos.write(kStandardOutput, joined);
+}
 
 // Writes a text by direct console output, byte by byte.
 inline void write_direct(Dos& dos, std::string_view text) {

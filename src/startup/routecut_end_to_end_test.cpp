@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/host/end_to_end.h"
+#include "testing/plain_conversion.h"
 
 namespace routecut::testing {
 namespace {
@@ -42,30 +43,13 @@ std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the program keeps of a listing without quotes, NULs or Ctrl-Z: lines
-// end at CR LF, items at commas, leading blanks go, and of each item the
-// text from its fourth character up to the first blank remains.
-std::vector<std::string> reduce_listing(const std::string& listing) {
+// What the program keeps of each item of a table read to its end.
+std::vector<std::string> plain_results(const std::string& listing) {
+  const PlainReading reading = read_plainly(listing);
+  EXPECT_FALSE(reading.error);
   std::vector<std::string> results;
-  std::size_t line_start = 0;
-  while (line_start < listing.size()) {
-    std::size_t line_end = listing.find("\r\n", line_start);
-    if (line_end == std::string::npos) line_end = listing.size();
-    const std::string line = listing.substr(line_start, line_end - line_start);
-    std::size_t item_start = 0;
-    for (;;) {
-      const std::size_t comma = line.find(',', item_start);
-      std::string item = line.substr(item_start, comma - item_start);
-      item.erase(0, item.find_first_not_of(' ') == std::string::npos ? item.size()
-                                                                     : item.find_first_not_of(' '));
-      std::string kept = item.size() > 3 ? item.substr(3) : "";
-      if (const std::size_t blank = kept.find(' '); blank != std::string::npos) kept.resize(blank);
-      results.push_back(kept);
-      if (comma == std::string::npos) break;
-      item_start = comma + 1;
-    }
-    line_start = line_end + 2;
-  }
+  std::transform(reading.items.begin(), reading.items.end(), std::back_inserter(results),
+                 [](const std::string& item) { return reduce_plainly(item); });
   return results;
 }
 
@@ -299,7 +283,7 @@ TEST(RoutecutEndToEnd, ReducesRouterListingsConvertedToCrLf) {
     ScratchFolder folder;
     folder.write("ROUTES.TXT", table);
     const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
-    const std::vector<std::string> results = reduce_listing(table);
+    const std::vector<std::string> results = plain_results(table);
     EXPECT_EQ(run.exit_code, 0) << listing.file;
     EXPECT_EQ(run.standard_output, prompt_line("ROUTES.TXT") + shown(results)) << listing.file;
     const std::string prefix_list = folder.read("ROUTES.TXT");
@@ -334,9 +318,7 @@ TEST(RoutecutEndToEnd, ListingsWithLfLineEndsGiveNoNetworks) {
   ScratchFolder folder;
   folder.write("ROUTES.TXT", raw);
   const RunResult run = run_routecut(folder.path(), "ROUTES.TXT\r");
-  std::string joined = raw.substr(0, raw.find(','));
-  std::erase(joined, '\n');
-  const std::string first = reduce_listing(joined).front();
+  const std::string first = plain_results(raw).front();
   EXPECT_EQ(run.standard_output.substr(0, prompt_line("ROUTES.TXT").size() + first.size() + 2),
             prompt_line("ROUTES.TXT") + first + "\r\n");
 }

@@ -70,18 +70,4 @@ std::size_t length_before(const std::uint8_t* bytes, std::size_t available, IsSt
   return std::min(available, at + first_mark(tail, is_stop));
 }
 
-// length_before, for bytes that may be read on up to the next multiple of
-// sixteen past `available`: the last block too is read whole, in place.
-template <typename IsStop>
-std::size_t length_before_in_blocks(const std::uint8_t* bytes, std::size_t available,
-                                    IsStop is_stop) {
-  for (std::size_t at = 0; at < available; at += sizeof(ByteBlock)) {
-    ByteBlock block;
-    std::memcpy(&block, bytes + at, sizeof block);
-    const std::size_t mark = first_mark(block, is_stop);
-    if (mark < sizeof(ByteBlock)) return std::min(available, at + mark);
-  }
-  return available;
-}
-
 }  // namespace routecut

@@ -17,8 +17,7 @@ TEST(ByteRunsTest, ARunEndsAtItsFirstStopWhereverItFalls) {
   const auto is_stop = [](auto byte) { return (byte < 0x20) | (byte == ','); };
   for (int round = 0; round < 20000; ++round) {
     const std::size_t length = random() % 100;
-    // Room for the whole blocks that length_before_in_blocks may read.
-    std::vector<std::uint8_t> bytes(length + sizeof(ByteBlock), 'x');
+    std::vector<std::uint8_t> bytes(length + 1, 'x');
     const std::uint_fast32_t stops = random() % 4;
     for (std::size_t i = 0; i < length; ++i) {
       bytes[i] = static_cast<std::uint8_t>('a' + random() % 26);
@@ -29,8 +28,6 @@ TEST(ByteRunsTest, ARunEndsAtItsFirstStopWhereverItFalls) {
     std::size_t expected = 0;
     while (expected < length && !is_stop(bytes[expected])) ++expected;
     EXPECT_EQ(length_before(bytes.data(), length, is_stop), expected) << "length " << length;
-    EXPECT_EQ(length_before_in_blocks(bytes.data(), length, is_stop), expected)
-        << "length " << length;
   }
 }
 

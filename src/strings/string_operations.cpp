@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "errors/run_time_error.h"
@@ -35,6 +36,11 @@ std::string_view string_mid(std::string_view s, std::int16_t start, std::int16_t
 std::string_view string_rtrim(std::string_view s) {
   const std::size_t last = s.find_last_not_of(' ');
   return s.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+void refuse_unfitting_part(const StringStore& store, bool shown_elsewhere, std::size_t length) {
+  if (!shown_elsewhere) store.require_intermediate_room(length);
+  throw std::logic_error("a part stored over a value that other values show");
 }
 
 StringValue string_left(StringOperand s, std::int16_t n) {

@@ -51,18 +51,29 @@ inline void string_assign(StringVariable& variable, StringValue&& value) {
 
 void string_assign(StringVariable& variable, const StringVariable& other);
 
+// string_assign_fitting_part of a part that does not fit after all: raises
+// what string_assign would raise for it, or refuses as a fault of the caller
+// a part stored over a variable whose bytes other values still show.
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_unfitting_part(const StringStore& store,
+                                                                  bool shown_elsewhere,
+                                                                  std::size_t length);
+
 // Stores into the variable the part of its own value that `shown` (looked up
 // since the store last changed) shows, as
 // string_assign(variable, StringOperand(variable).part(shown)) does, for a part
 // known to fit: when the variable's value was itself cut from its own value
 // and nothing was made since, the room and the count of values that cut needed
 // are there for any part no longer. Making the part and storing it counts
-// nothing in the end, so only its room test and its count of intermediate
-// values, which cannot fail then, are left out (debug builds check them).
+// nothing in the end, so it is neither made nor counted. What that takes is
+// checked all the same, at the cost of a few compares: the room test and the
+// count raise the errors string_assign would raise, and no other value may
+// show the variable's bytes.
 inline void string_assign_fitting_part(StringVariable& variable, std::string_view shown) {
   StringStore& store = *variable.store_;
-  assert(variable.parts_ == 0);
-  assert(store.intermediate_fits(shown.size()));
+  if (variable.parts_ != 0) [[unlikely]]
+    refuse_unfitting_part(store, true, shown.size());
+  if (!store.intermediate_fits(shown.size())) [[unlikely]]
+    refuse_unfitting_part(store, false, shown.size());
   const std::string_view whole = variable.view();
   variable.slot_ = store.keep_part(
       variable.slot_, static_cast<std::size_t>(shown.data() - whole.data()), shown.size());

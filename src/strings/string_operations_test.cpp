@@ -244,5 +244,47 @@ TEST(StringStoreTest, AFittingPartIsStoredAsTheGeneralAssignmentStoresIt) {
   }
 }
 
+// Where the part would not fit after all, storing it raises what the general
+// assignment raises; where other values still show the variable's bytes,
+// cutting them would change those values, which is refused as a fault.
+TEST(StringStoreTest, APartThatDoesNotFitIsRefusedAsTheGeneralAssignmentRefusesIt) {
+  const struct {
+    std::size_t capacity;
+    int held;
+    ErrorNumber error;
+  } cases[] = {
+      {30, kMaxIntermediateValues, error::kStringFormulaTooComplex},
+      {14, 0, error::kOutOfStringSpace},  // 10 bytes stored, 4 free for a part of 6
+      {16, 0, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool general : {false, true}) {
+      StringStore store(c.capacity);
+      StringVariable v(store);
+      string_assign(v, StringValue(store, "abcdefghij"));
+      std::vector<StringValue> held;
+      held.reserve(static_cast<std::size_t>(c.held));
+      for (int i = 0; i < c.held; ++i) held.emplace_back(store, "");
+      const std::string_view shown = v.view().substr(2, 6);
+      EXPECT_EQ(error_of([&] {
+                  if (general) {
+                    string_assign(v, StringOperand(v).part(shown));
+                  } else {
+                    string_assign_fitting_part(v, shown);
+                  }
+                }),
+                c.error)
+          << c.capacity << (general ? " general" : " fitting part");
+      EXPECT_EQ(v.view(), c.error == 0 ? "cdefgh" : "abcdefghij");
+    }
+  }
+  StringStore store;
+  StringVariable v(store);
+  string_assign(v, StringValue(store, "abcdefghij"));
+  const StringValue left = string_left(v, 4);
+  EXPECT_THROW(string_assign_fitting_part(v, v.view().substr(0, 2)), std::logic_error);
+  EXPECT_EQ(left.view(), "abcd");
+}
+
 }  // namespace
 }  // namespace routecut

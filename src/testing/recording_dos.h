@@ -17,9 +17,6 @@ class RecordingDos : public Dos {
   std::string standard_input;
   std::size_t input_read = 0;
   bool fail_writes = false;
-  // Whether standard output's writes of two parts are joined here, as a
-  // system that holds its output back joins them.
-  bool joins_writes = false;
 
   DosVersion version() override { return {3, 30}; }
   std::uint32_t granted_memory() override { return 65536; }
@@ -45,14 +42,9 @@ class RecordingDos : public Dos {
     standard_output.append(bytes.begin(), bytes.end());
     return {dos_error::kNone, static_cast<std::uint16_t>(bytes.size())};
   }
-  bool write_joined_to_standard_output(std::span<const std::uint8_t> first,
-                                       std::span<const std::uint8_t> second) override {
-    if (!joins_writes) return false;
-    if (!fail_writes) {
-      standard_output.append(first.begin(), first.end());
-      standard_output.append(second.begin(), second.end());
-    }
-    return true;
+  DosResult write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second) override {
+    return write_joined_as_one_write(*this, first, second);
   }
   DosResult seek_end(DosHandle) override { return unused(); }
   DosResult close(DosHandle) override { return unused(); }

@@ -19,7 +19,6 @@ namespace routecut {
 namespace {
 
 constexpr DosHandle kStandardError = 2;
-constexpr std::size_t kLargestTransfer = std::numeric_limits<std::uint16_t>::max();
 
 // 0 when the entry where `path` leads is, through links that stay on the
 // drive, a regular file; else the errno that says why not. The links are
@@ -180,6 +179,11 @@ DosResult HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) 
     return {dos_error::kNone, static_cast<std::uint16_t>(bytes.size())};
   }
   return write_to_handle(handle, bytes);
+}
+
+DosResult HostDos::write_joined_past_short_path(std::span<const std::uint8_t> first,
+                                                std::span<const std::uint8_t> second) {
+  return write_joined_as_one_write(*this, first, second);
 }
 
 DosResult HostDos::write_to_handle(DosHandle handle, std::span<const std::uint8_t> bytes) {

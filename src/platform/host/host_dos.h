@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -64,10 +65,15 @@ class HostDos final : public Dos {
   void reset_disk() override {}
   void direct_console_output(std::uint8_t byte) override;
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
-  // Joined in standard output's buffer, when it holds its bytes back and has room for both.
-  bool write_joined_to_standard_output(std::span<const std::uint8_t> first,
-                                       std::span<const std::uint8_t> second) override {
-    return handles_[kStandardOutput] && standard_output_.put_joined(first, second);
+  // The two parts joined as standard output takes them, on write's short path.
+  DosResult write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second) override {
+    const std::size_t size = first.size() + second.size();
+    if (size != 0 && size <= kLargestTransfer && handles_[kStandardOutput]) [[likely]] {
+      standard_output_.put_joined(first, second);
+      return {dos_error::kNone, static_cast<std::uint16_t>(size)};
+    }
+    return write_joined_past_short_path(first, second);
   }
   void flush_standard_output() override { standard_output_.flush(); }
   // The writes gathered on every file go out; a failure is the outcome of
@@ -75,7 +81,14 @@ class HostDos final : public Dos {
   void write_out_gathered_writes();
 
  private:
+  // The most bytes that one read or write transfers.
+  static constexpr std::size_t kLargestTransfer = std::numeric_limits<std::uint16_t>::max();
+
   HostHandle* find(DosHandle handle);
+  // write_joined_to_standard_output, for all but the two parts of one transfer
+  // to an open standard output.
+  [[gnu::noinline]] DosResult write_joined_past_short_path(std::span<const std::uint8_t> first,
+                                                           std::span<const std::uint8_t> second);
   // write, for all but the bytes of one transfer to an open standard output.
   [[gnu::noinline]] DosResult write_to_handle(DosHandle handle,
                                               std::span<const std::uint8_t> bytes);

@@ -132,9 +132,11 @@ class NotedDos final : public Dos {
   std::uint16_t extended_error() override { return dos_.extended_error(); }
   void reset_disk() override { dos_.reset_disk(); }
   void direct_console_output(std::uint8_t byte) override { dos_.direct_console_output(byte); }
-  bool write_joined_to_standard_output(std::span<const std::uint8_t> first,
-                                       std::span<const std::uint8_t> second) override {
-    return dos_.write_joined_to_standard_output(first, second);
+  // A write to standard output, as the simulated machine makes it.
+  DosResult write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second) override {
+    return note(SimulatedCall::write, paths_[kStandardOutput],
+                [&] { return dos_.write_joined_to_standard_output(first, second); });
   }
   void flush_standard_output() override { dos_.flush_standard_output(); }
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override {

@@ -41,14 +41,18 @@ class HostStandardOutput {
     std::memcpy(buffer_.get() + held_, bytes.data(), bytes.size());
     held_ += bytes.size();
   }
-  // put of `first` and then of `second`, when the buffer holds bytes back
-  // and has room for both; false, with nothing put, when it has not.
-  bool put_joined(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
-    if (immediate_ || held_ + first.size() + second.size() > capacity_) return false;
+  // put of `first` and then of `second`: the bytes of both, in that order,
+  // copied once. Pinned to a put of the joined bytes by
+  // HostStandardOutputTest.AJoinedPutGoesOutAsAPutOfTheJoinedBytes.
+  void put_joined(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+    if (immediate_ || held_ + first.size() + second.size() > capacity_) [[unlikely]] {
+      put_past_buffer(first);
+      put_past_buffer(second);
+      return;
+    }
     std::memcpy(buffer_.get() + held_, first.data(), first.size());
     std::memcpy(buffer_.get() + held_ + first.size(), second.data(), second.size());
     held_ += first.size() + second.size();
-    return true;
   }
   void flush();
 

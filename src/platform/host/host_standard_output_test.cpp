@@ -26,9 +26,9 @@ TEST(HostStandardOutputTest, GoesOutWhenFullAndOnFlushInTheOrderGiven) {
 }
 
 // Random sequences of puts, joined puts and flushes on small buffers, beside
-// the same sequences with each joined put made as a put of the joined bytes
-// when the buffer takes it and as that put anyway when it does not: the
-// bytes and the moments they go out are the same.
+// the same sequences with each joined put made as a put of the joined bytes:
+// the bytes and the moments they go out are the same, whether the buffer has
+// room for both parts or not.
 TEST(HostStandardOutputTest, AJoinedPutGoesOutAsAPutOfTheJoinedBytes) {
   std::mt19937 random(77);
   const auto random_text = [&](std::size_t longest) {
@@ -54,9 +54,7 @@ TEST(HostStandardOutputTest, AJoinedPutGoesOutAsAPutOfTheJoinedBytes) {
       } else {
         const std::string first = random_text(34);
         const std::string second = random_text(3);
-        if (!joined.put_joined(bytes_of(first), bytes_of(second))) {
-          joined.put(bytes_of(first + second));
-        }
+        joined.put_joined(bytes_of(first), bytes_of(second));
         plain.put(bytes_of(first + second));
       }
       ASSERT_EQ(joined_pipe.drain(), plain_pipe.drain()) << "capacity " << capacity;
@@ -82,12 +80,11 @@ TEST(HostStandardOutputTest, OnATerminalEveryByteGoesOutAtOnce) {
     GTEST_SKIP() << "no pseudo-terminal on this host";
   }
   HostStandardOutput out(terminal.terminal.get());
-  // Nothing is held back to join with.
-  EXPECT_FALSE(out.put_joined(bytes_of("x"), bytes_of("y")));
+  out.put_joined(bytes_of("x"), bytes_of("y"));
   out.put(bytes_of("ab"));
   ASSERT_EQ(::write(terminal.terminal.get(), "c", 1), 1);
   out.flush();
-  EXPECT_EQ(terminal.take(3), "abc");
+  EXPECT_EQ(terminal.take(5), "xyabc");
 }
 
 }  // namespace

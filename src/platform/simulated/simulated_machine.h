@@ -118,6 +118,11 @@ class SimulatedMachine : public Dos {
   DosResult open(std::string_view path, DosAccess access) override;
   DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
+  // One write of both parts, as the hosts make it: a fault or a break meets it as a write.
+  DosResult write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second) override {
+    return write_joined_as_one_write(*this, first, second);
+  }
   DosResult seek_end(DosHandle handle) override;
   DosResult close(DosHandle handle) override;
   DosResult device_information(DosHandle handle) override;

@@ -185,6 +185,17 @@ DosResult WindowsDos::write(DosHandle handle, std::span<const std::uint8_t> byte
   return {dos_error::kNone, static_cast<std::uint16_t>(total)};
 }
 
+DosResult WindowsDos::write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                                      std::span<const std::uint8_t> second) {
+  const std::size_t size = first.size() + second.size();
+  if (size == 0 || size > kLargestTransfer || find(kStandardOutput) == nullptr) {
+    return write_joined_as_one_write(*this, first, second);
+  }
+  standard_output_.put(first);
+  standard_output_.put(second);
+  return {dos_error::kNone, static_cast<std::uint16_t>(size)};
+}
+
 DosResult WindowsDos::seek_end(DosHandle handle) {
   WindowsHandle* entry = find(handle);
   if (entry == nullptr) return refuse(dos_error::kInvalidHandle);

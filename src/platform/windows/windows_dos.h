@@ -47,6 +47,9 @@ class WindowsDos final : public Dos {
   DosResult open(std::string_view path, DosAccess access) override;
   DosResult read(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosResult write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
+  // The two parts put into standard output one after the other.
+  DosResult write_joined_to_standard_output(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second) override;
   DosResult seek_end(DosHandle handle) override;
   DosResult close(DosHandle handle) override;
   DosResult device_information(DosHandle handle) override;
