@@ -58,7 +58,8 @@ template <typename Piece>
 // bytes is searched in a block that holds it and, past it, its first byte
 // again.
 template <typename IsStop>
-bool short_run_marked(const std::uint8_t* from, std::size_t length, IsStop is_stop) {
+[[gnu::always_inline]] inline bool short_run_marked(const std::uint8_t* from, std::size_t length,
+                                                    IsStop is_stop) {
   if (length >= sizeof(ByteBlock)) {
     ByteBlock first;
     ByteBlock last;
