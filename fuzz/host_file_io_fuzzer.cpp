@@ -3,9 +3,9 @@
 // calls, each made at once: the input gives the file to start from, how it is
 // opened, and a list of reads, writes, seeks to the end, cuts, write-outs and
 // (for a file open for reading) bytes added to the file from outside. Every
-// call must have the outcome the plain one has, the file must hold the same
-// bytes wherever the handle lets it be seen (after anything but a write, and
-// at the close), and no room may be left reserved past its end.
+// call must have the outcome the plain one has, and wherever the handle lets
+// the file be seen (after anything but a write, and at the close) it must
+// hold the same bytes, with no room left reserved past its end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +83,20 @@ void append(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   if (routecut::write_fully(fd.get(), bytes).error != 0) finding("the bytes cannot be added");
 }
 
+// Both files hold the same bytes, and the handle's has no room reserved
+// past its end.
+void expect_alike(const std::string& handled, const std::string& plain, const char* what) {
+  if (contents(handled) != contents(plain)) finding(what);
+  struct stat status {};
+  if (::stat(handled.c_str(), &status) != 0) finding("the file is gone");
+  const auto size_in_blocks =
+      (static_cast<std::size_t>(status.st_size) + kBlockSize - 1) / kBlockSize;
+  if (static_cast<std::size_t>(status.st_blocks) * 512 >
+      (size_in_blocks + kBlocksAboveFileSize) * kBlockSize) {
+    finding("room left reserved past the end");
+  }
+}
+
 void expect_same(const routecut::HostIo& handle, const routecut::HostIo& plain, const char* what) {
   if (handle.count != plain.count || handle.error != plain.error) finding(what);
 }
@@ -149,19 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         append(plain_path, pattern(count, step + 1000));
         break;
     }
-    if (contents(handled) != contents(plain_path)) finding("the files differ");
+    expect_alike(handled, plain_path, "the files differ");
   }
   const int handle_closed = handle->close();
   handle.reset();
   if (handle_closed != plain.close()) finding("a close differs");
-  if (contents(handled) != contents(plain_path)) finding("the files differ at the close");
-  struct stat status {};
-  if (::stat(handled.c_str(), &status) != 0) finding("the file is gone");
-  const auto size_in_blocks =
-      (static_cast<std::size_t>(status.st_size) + kBlockSize - 1) / kBlockSize;
-  if (static_cast<std::size_t>(status.st_blocks) * 512 >
-      (size_in_blocks + kBlocksAboveFileSize) * kBlockSize) {
-    finding("room left reserved past the end");
-  }
+  expect_alike(handled, plain_path, "the files differ at the close");
   return 0;
 }
