@@ -190,7 +190,8 @@ windows-lint: windows
 # seed corpus; what they add to the corpus stays in $(FUZZING) (see fuzz/README.md).
 FUZZING := build-fuzz
 FUZZ_SECONDS := 60
-FUZZ_TARGETS := whole_run name_rules table_reading line_editor terminal_keys
+FUZZ_TARGETS := whole_run name_rules table_reading line_editor terminal_keys host_file_io \
+  host_folder_walk
 
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZING) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROUTECUT_FUZZ=ON >/dev/null

@@ -3,7 +3,9 @@
 // every handle it opened is closed, and the tree changed only as a run may
 // change it: at most one rename, whose new name holds the renamed file's
 // bytes unchanged, and under the old name at most a byte prefix of the
-// prefix list that a plain reading of those bytes gives.
+// prefix list that a plain reading of those bytes gives (its scan and value
+// rule are the harness's own), all of that list when the run ended with 0
+// and no break.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -49,7 +51,22 @@ void type_reply(routecut::SimulatedKeyboard& keyboard, std::string_view reply) {
   }
 }
 
-void check_tree(const std::map<std::string, std::string>& before, const SimulatedMachine& machine) {
+// Whether the run was stopped by a break: its report is on the screen (a
+// reduced item that reads the same only makes the check weaker).
+bool break_shown(const SimulatedMachine& machine,
+                 const std::optional<routecut::SimulatedDisplay>& display) {
+  constexpr std::string_view kBreak = "*Break*";
+  if (machine.standard_output().find(kBreak) != std::string::npos) return true;
+  if (!display) return false;
+  for (const std::string& row : display->trimmed_rows()) {
+    if (row.find(kBreak) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// `completed`: the run ended with 0 and no break, so the table was read to its end.
+void check_tree(const std::map<std::string, std::string>& before, const SimulatedMachine& machine,
+                bool completed) {
   std::map<std::string, std::string> after = machine.files();
   if (machine.renames().size() > 1) finding("more than one rename");
   if (!machine.renames().empty()) {
@@ -59,20 +76,25 @@ void check_tree(const std::map<std::string, std::string>& before, const Simulate
     const auto backup = after.find(rename.to);
     if (backup == after.end() || backup->second != table->second) finding("backup differs");
     const auto list = after.find(rename.from);
+    const routecut::testing::PlainReading plain = routecut::testing::read_plainly(table->second);
+    const std::string full = routecut::testing::plain_prefix_list(plain);
     if (list != after.end()) {
-      const std::string full =
-          routecut::testing::plain_prefix_list(routecut::testing::read_plainly(table->second));
       if (!starts_with(full, list->second)) finding("prefix list not a prefix of the plain one");
+      if (completed && list->second != full) finding("a completed run left the prefix list short");
       after.erase(list);
+    } else if (completed) {
+      finding("a completed run left no prefix list");
     }
+    if (completed && plain.error) finding("a run completed where the plain reading fails");
     after.erase(backup);
     std::map<std::string, std::string> expected = before;
     expected.erase(rename.from);
     expected.erase(rename.to);  // an old backup of that name would have stopped the rename
     if (before.count(rename.to) != 0) finding("a rename replaced a file");
     if (after != expected) finding("a file other than the table and its backup changed");
-  } else if (after != before) {
-    finding("the tree changed without a rename");
+  } else {
+    if (after != before) finding("the tree changed without a rename");
+    if (completed) finding("a run ended with 0 and no break, and renamed nothing");
   }
 }
 
@@ -127,6 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finding("a handle left open");
   }
   if (machine.directories().size() != 3) finding("a directory made or lost");
-  check_tree(before, machine);
+  check_tree(before, machine, exit_code == 0 && !break_shown(machine, display));
   return 0;
 }

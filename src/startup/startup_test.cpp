@@ -71,11 +71,27 @@ TEST_F(StartupTest, ARunOnSystem210Goes) {
   EXPECT_EQ(machine.standard_output(), kNotices + kAsked + "10.0.0.0/8\r\n");
 }
 
+constexpr std::uint32_t kFixedDataAndStack = 65536 - 60304;
+
 TEST_F(StartupTest, TooLittleMemoryForTheStoreEndsWithOutOfMemory) {
-  machine.set_granted_memory(65536 - 60304 + 5);
+  machine.set_granted_memory(kFixedDataAndStack + 5);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(machine.standard_output(), "Out of memory");
   EXPECT_TRUE(machine.break_checking());
+  EXPECT_EQ(machine.count(SimulatedCall::rename), 0U);
+}
+
+// One byte more is a store of 6 bytes, and the run starts on it: a reply of 10
+// characters does not fit and is asked again, one of 6 fits the store exactly,
+// and the backup name's first part then finds no room.
+TEST_F(StartupTest, TheSmallestStoreStartsTheRunAndHoldsSixBytes) {
+  machine.set_granted_memory(kFixedDataAndStack + 6);
+  machine.set_standard_input("ROUTES.TXT\rABCDEF\r");
+  EXPECT_EQ(run(), 255);
+  EXPECT_EQ(machine.standard_output(), kNotices + kAsked +
+                                           "\r\nOut of string space\r\nRedo from start\r\n" +
+                                           "The bgp table file specification = ? ABCDEF\r\n" +
+                                           report("Out of string space", "008E"));
   EXPECT_EQ(machine.count(SimulatedCall::rename), 0U);
 }
 

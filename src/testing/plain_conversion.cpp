@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/item_value.h"
-
 namespace routecut::testing {
 namespace {
 
@@ -90,6 +88,23 @@ std::optional<std::string> scan_item(ByteSource& in) {
   return raw;
 }
 
+// The value of a raw text, by the rule and not by the program's code, so that
+// a fault there shows: past the blanks, tabs and line feeds before it, a value
+// that opens with a double quote is what follows it up to the next one (or the
+// end), as it is; any other runs up to the first comma (or the end), less the
+// blanks at its end (a tab there stays).
+std::string value_plainly(std::string_view raw) {
+  const std::size_t first = raw.find_first_not_of(" \t\n");
+  if (first == std::string_view::npos) return {};
+  std::string_view value = raw.substr(first);
+  if (value.front() == '"') {
+    value.remove_prefix(1);
+    return std::string(value.substr(0, value.find('"')));
+  }
+  value = value.substr(0, value.find(','));
+  return std::string(value.substr(0, value.find_last_not_of(' ') + 1));
+}
+
 }  // namespace
 
 PlainReading read_plainly(std::string_view table) {
@@ -111,8 +126,7 @@ PlainReading read_plainly(std::string_view table) {
       reading.error = error::kIllegalFunctionCall;
       return reading;
     }
-    const ItemValue value = extract_value(*raw);
-    reading.items.push_back(raw->substr(value.start, value.length));
+    reading.items.push_back(value_plainly(*raw));
   }
 }
 

@@ -38,9 +38,14 @@ WindowsHandle standard_handle(DWORD which) {
               : static_cast<unsigned long>(FILE_TYPE_UNKNOWN)};
 }
 
+int read_file(void* handle, void* buffer, unsigned long size, unsigned long* got) {
+  return ReadFile(handle, buffer, size, got, nullptr);
+}
+
 }  // namespace
 
-WindowsDos::WindowsDos() : standard_output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+WindowsDos::WindowsDos()
+    : standard_output_(GetStdHandle(STD_OUTPUT_HANDLE)), read_call_(read_file) {
   handles_[kStandardInput] = standard_handle(STD_INPUT_HANDLE);
   handles_[kStandardOutput] = standard_handle(STD_OUTPUT_HANDLE);
   handles_[kStandardError] = standard_handle(STD_ERROR_HANDLE);
@@ -146,7 +151,7 @@ DosResult WindowsDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
   settle_standard_output(handle);
   DWORD got = 0;
   const auto size = static_cast<DWORD>(std::min(buffer.size(), kLargestTransfer));
-  if (ReadFile(entry->handle, buffer.data(), size, &got, nullptr) == 0) {
+  if (read_call_(entry->handle, buffer.data(), size, &got) == 0) {
     const DWORD error = GetLastError();
     // A pipe whose writer has gone, like a file, has simply ended.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {dos_error::kNone, 0};

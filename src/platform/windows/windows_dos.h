@@ -18,6 +18,10 @@
 
 namespace routecut {
 
+// The call that reads a Windows handle, made as ReadFile is: nonzero when it
+// read, otherwise zero with the error for GetLastError.
+using WindowsReadCall = int (*)(void* handle, void* buffer, unsigned long size, unsigned long* got);
+
 // One open handle: the Windows handle behind it and what kind of thing it is.
 struct WindowsHandle {
   void* handle = nullptr;
@@ -61,6 +65,10 @@ class WindowsDos final : public Dos {
   CriticalErrorHandler exchange_critical_error_handler(CriticalErrorHandler handler) override;
   void flush_standard_output() override { standard_output_.flush(); }
 
+  // Reads are made through `call` instead of ReadFile from now on, so that a
+  // test meets the failures Windows gives and Wine does not.
+  void replace_read_call(WindowsReadCall call) { read_call_ = call; }
+
  private:
   WindowsHandle* find(DosHandle handle);
   DosResult open_handle(std::string_view path, unsigned long access, unsigned long disposition);
@@ -78,6 +86,7 @@ class WindowsDos final : public Dos {
   std::uint16_t extended_error_ = dos_error::kNone;
   CriticalErrorHandler critical_error_handler_;
   bool break_checking_ = false;
+  WindowsReadCall read_call_;
 };
 
 }  // namespace routecut

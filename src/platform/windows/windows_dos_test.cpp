@@ -192,5 +192,34 @@ TEST_F(WindowsDosTest, AFileHeldWithoutSharingCannotBeReadEither) {
   CloseHandle(held);
 }
 
+// A read of standard input that fails as Windows fails it: a pipe whose
+// writer has gone and the end of a file are the end of the input; anything
+// else is a failure.
+TEST_F(WindowsDosTest, ABrokenPipeOnStandardInputIsItsEnd) {
+  struct Case {
+    DWORD failure;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {ERROR_BROKEN_PIPE, dos_error::kNone},
+      {ERROR_HANDLE_EOF, dos_error::kNone},
+      {ERROR_ACCESS_DENIED, dos_error::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    static DWORD failure = 0;
+    failure = c.failure;
+    WindowsDos dos;
+    dos.replace_read_call([](void*, void*, unsigned long, unsigned long* got) {
+      *got = 0;
+      SetLastError(failure);
+      return 0;
+    });
+    std::vector<std::uint8_t> buffer(512);
+    const DosResult result = dos.read(kStandardInput, buffer);
+    EXPECT_EQ(result.error, c.error) << c.failure;
+    EXPECT_EQ(result.value, 0) << c.failure;
+  }
+}
+
 }  // namespace
 }  // namespace routecut
