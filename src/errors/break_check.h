@@ -9,23 +9,23 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
 namespace routecut {
 
-class Keyboard;
-class KeyInterception;
-
-class KeyboardControl {
+class KeyboardControl final : public ControlRequests {
  public:
-  // Made by the interception, at any moment.
-  void request_break() {
+  // Made by the interception and by the machine, at any moment.
+  void request_break() override {
     raise(break_request_);
     if (BreakWake wake = wake_.load(std::memory_order_relaxed)) wake();
   }
-  void request_pause() { raise(pause_request_); }
-  void request_echo() { raise(echo_request_); }
+  void request_pause() override { raise(pause_request_); }
+  void request_echo() override { raise(echo_request_); }
   // Ends a pause, if there is one when it is acted on; made by the host when
   // it resumes a job, which no key may do for a run without a keyboard.
-  void request_resume() { raise(resume_request_); }
+  void request_resume() override { raise(resume_request_); }
+  void keyboard_lost() override { request_break(); }
 
   // Called with every break request, from wherever it is made (a signal
   // handler too): the host ends its waits there, so that the break is acted

@@ -89,6 +89,24 @@ class KeyInterception {
   [[nodiscard]] virtual bool on_key_event(const KeyEvent& event) = 0;
 };
 
+// What a machine reports outside the key buffer: a break, a pause and its
+// end, the printer echo switched, the keyboard lost for good. The machine only
+// reports; start-up hands it the program's keyboard control state, which acts
+// on the requests at its next check. Every request is safe in a signal
+// handler and on another thread.
+class ControlRequests {
+ public:
+  virtual void request_break() = 0;
+  virtual void request_pause() = 0;
+  virtual void request_resume() = 0;
+  virtual void request_echo() = 0;
+  // No key can come any more (a terminal that hung up): a break.
+  virtual void keyboard_lost() = 0;
+
+ protected:
+  ~ControlRequests() = default;
+};
+
 class Keyboard {
  public:
   Keyboard() = default;
@@ -120,6 +138,8 @@ class Keyboard {
 
   // Attaches the interception to the key path; nullptr detaches it.
   virtual void attach_interception(KeyInterception* interception) = 0;
+  // Where the keyboard reports its control requests; nullptr for nowhere.
+  virtual void report_control_to(ControlRequests* /*requests*/) {}
 };
 
 }  // namespace routecut

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string_view>
 
-#include "errors/break_check.h"
 #include "errors/message_table.h"
 #include "errors/stop_sequence.h"
 #include "platform/host/host_dos.h"
@@ -18,40 +17,29 @@
 #include "platform/host/host_terminal.h"
 #include "platform/host/host_terminal_display.h"
 #include "platform/host/host_terminal_keyboard.h"
-#include "platform/host/host_waiting_keyboard.h"
 #include "platform/host/host_waits.h"
+#include "platform/host/host_write_out_keyboard.h"
 #include "startup/startup.h"
 
 namespace {
 
-void request_break() {
-  routecut::keyboard_control().request_break();
-}
-
-void request_resume() {
-  routecut::keyboard_control().request_resume();
-}
-
 // The handlers stay until the process ends, so that a signal that comes
 // while the last output goes out cannot cut it short: from the end of the run
 // on, the keys' signals do nothing, and a break asked for is not acted on.
-void deliver_signals(routecut::KeyInterception* interception) {
-  routecut::deliver_host_signals(interception, {request_break, request_resume});
+void deliver_signals(routecut::KeyInterception* interception, routecut::ControlRequests* requests) {
+  routecut::deliver_host_signals(interception, requests);
 }
 
 // The host and the program, run once.
 int run_on_host() {
-  // Every break request ends the host's waits, so that it is acted on.
-  routecut::keyboard_control().when_break_requested(routecut::end_host_waits);
   // On the heap: they hold the buffers of standard output and of the terminal, too large
   // for a small stack.
   const auto host = std::make_unique<routecut::HostDos>();
   routecut::HostDos& dos = *host;
   const auto host_terminal = std::make_unique<routecut::HostTerminal>();
   routecut::HostTerminal& terminal = *host_terminal;
-  // A terminal that hangs up ends the run as its hang-up signal does; the
-  // host's waits watch it too.
-  terminal.when_lost(request_break);
+  // A terminal that hangs up ends the run as its hang-up signal does (the
+  // keyboard reports it lost); the host's waits watch it too.
   routecut::watch_in_host_waits(
       terminal.input_descriptor(),
       [](void* lost) { static_cast<routecut::HostTerminal*>(lost)->note_loss(); }, &terminal);
@@ -60,10 +48,12 @@ int run_on_host() {
       [](void* host) { static_cast<routecut::HostDos*>(host)->write_out_gathered_writes(); }, &dos);
   routecut::HostTerminalDisplay display(terminal);
   routecut::HostTerminalKeyboard terminal_keyboard(terminal);
-  routecut::HostWaitingKeyboard keyboard(terminal_keyboard, dos);
+  routecut::HostWriteOutKeyboard keyboard(terminal_keyboard, dos);
   routecut::HostPrinter printer(std::getenv(routecut::kPrinterVariable));
   const int exit_code =
-      routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer});
+      routecut::run_program({dos, &keyboard, deliver_signals, &display, &printer,
+                             // Every break request ends the host's waits, so that it is acted on.
+                             routecut::end_host_waits});
   terminal.restore();
   routecut::watch_in_host_waits(-1, nullptr, nullptr);
   return exit_code;

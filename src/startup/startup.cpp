@@ -102,8 +102,12 @@ std::uint8_t run_program(Machine machine) {
       stop_program();
     }
     program.emplace(machine, region - kFixedDataAndStack, tests, state);
-    keyboard_control().use_keyboard(machine.keyboard, &interception);
-    if (machine.deliver_signals) machine.deliver_signals(&interception);
+    // The machine's reports reach the keyboard control state, and only here.
+    KeyboardControl& control = keyboard_control();
+    control.when_break_requested(machine.on_break_request);
+    control.use_keyboard(machine.keyboard, &interception);
+    if (machine.keyboard != nullptr) machine.keyboard->report_control_to(&control);
+    if (machine.deliver_signals) machine.deliver_signals(&interception, &control);
     // What the screen holds is shown before any stop text is written.
     try {
       program->driver.run();
@@ -114,7 +118,7 @@ std::uint8_t run_program(Machine machine) {
   });
 
   // exit_program: everything taken from the system goes back.
-  if (machine.deliver_signals) machine.deliver_signals(nullptr);
+  if (machine.deliver_signals) machine.deliver_signals(nullptr, &keyboard_control());
   keyboard_control().detach();
   if (break_checking) dos.set_break_checking(*break_checking);
   dos.exchange_critical_error_handler(std::move(previous_handler));

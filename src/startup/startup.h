@@ -8,6 +8,7 @@
 
 namespace routecut {
 
+class ControlRequests;
 class Display;
 class Dos;
 class Keyboard;
@@ -16,14 +17,17 @@ class Printer;
 
 // The machine the program runs on: the system services, the keyboard where
 // there is one, and where the host has them, signals that stand in for keys:
-// they are handed the interception at start and nullptr at exit; the display
-// and the printer where there are ones.
+// they are handed the interception at start and nullptr at exit, and both
+// times the program's control state, where they report their other requests;
+// the display and the printer where there are ones; and what the host does
+// whenever a break is asked for, from wherever (it ends the host's waits).
 struct Machine {
   Dos& dos;
   Keyboard* keyboard = nullptr;
-  std::function<void(KeyInterception*)> deliver_signals;
+  std::function<void(KeyInterception*, ControlRequests*)> deliver_signals;
   Display* display = nullptr;
   Printer* printer = nullptr;
+  void (*on_break_request)() = nullptr;
 };
 
 // Runs the whole program once and returns the exit code that ends the process.

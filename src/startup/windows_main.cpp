@@ -2,7 +2,6 @@
 // prefixes, in place, keeping the listing under a backup name.
 #include <cstdlib>
 
-#include "errors/break_check.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_console_display.h"
 #include "platform/windows/windows_console_keyboard.h"
@@ -13,14 +12,11 @@
 
 namespace {
 
-void request_break() {
-  routecut::keyboard_control().request_break();
-}
-
 void deliver_control_events(routecut::KeyInterception* interception,
+                            routecut::ControlRequests* requests,
                             routecut::WindowsConsole& console) {
   if (interception != nullptr) {
-    routecut::deliver_console_control(interception, request_break, &console);
+    routecut::deliver_console_control(interception, requests, &console);
   } else {
     routecut::restore_console_control();
   }
@@ -36,11 +32,12 @@ int main() {
     routecut::WindowsConsoleDisplay display(console);
     routecut::WindowsConsoleKeyboard keyboard(console, display);
     routecut::WindowsPrinter printer(std::getenv(routecut::kPrinterVariable));
-    exit_code = routecut::run_program({dos, &keyboard,
-                                       [&console](routecut::KeyInterception* interception) {
-                                         deliver_control_events(interception, console);
-                                       },
-                                       &display, &printer});
+    exit_code = routecut::run_program(
+        {dos, &keyboard,
+         [&console](routecut::KeyInterception* interception, routecut::ControlRequests* requests) {
+           deliver_control_events(interception, requests, console);
+         },
+         &display, &printer});
   }
   console.restore();
   routecut::console_control_program_ended();

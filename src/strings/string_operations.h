@@ -44,7 +44,7 @@ inline void string_assign(StringVariable& variable, StringValue&& value) {
     variable.slot_ = value.slot_;
   }
   assert(variable.parts_ == 0);
-  value.held_ = false;
+  value.owns_bytes_ = false;
   value.slot_ = StringStore::kEmptySlot;
   store.remove_intermediate();
 }

@@ -22,14 +22,14 @@ StringValue::StringValue(StringValue&& other) noexcept
       source_(std::exchange(other.source_, nullptr)),
       offset_(other.offset_),
       length_(other.length_),
-      held_(std::exchange(other.held_, false)) {}
+      owns_bytes_(std::exchange(other.owns_bytes_, false)) {}
 
 StringValue StringValue::part(std::size_t offset, std::size_t length) && {
   if (source_ != nullptr) {
     // A part of the same variable, counted while this one still exists.
     StringValue result(*source_, offset_ + offset, length);
     release();
-    held_ = false;
+    owns_bytes_ = false;
     return result;
   }
   // The copy would be made while this value still exists; its space is cut down instead.

@@ -41,7 +41,7 @@ class StringValue {
   StringValue& operator=(const StringValue&) = delete;
   StringValue& operator=(StringValue&&) = delete;
   ~StringValue() {
-    if (held_) release();
+    if (owns_bytes_) release();
   }
 
   [[nodiscard]] std::string_view view() const;
@@ -67,7 +67,7 @@ class StringValue {
   const StringVariable* source_ = nullptr;            // the variable it is a part of
   std::size_t offset_ = 0;                            // where in the variable's value
   std::size_t length_ = 0;                            // the length of a part of a variable
-  bool held_ = true;  // false once moved from or taken by a variable
+  bool owns_bytes_ = true;  // false once moved from or taken by a variable
 };
 
 class StringVariable {

@@ -14,7 +14,7 @@
 #include "platform/host/host_errors.h"
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
-#include "platform/host/host_waiting_keyboard.h"
+#include "platform/host/host_write_out_keyboard.h"
 #include "testing/host/faulty_calls.h"
 #include "testing/host/pipe.h"
 #include "testing/host/room.h"
@@ -294,7 +294,7 @@ TEST(HostGatheredWritesTest, EveryWaitForTheKeyboardFindsTheFilesWritten) {
   const HostTemporaryFolder folder;
   HostDos dos(folder.path());
   IdleCounter keys;
-  HostWaitingKeyboard keyboard(keys, dos);
+  HostWriteOutKeyboard keyboard(keys, dos);
   const DosResult created = dos.create("C:\\LIST.TXT");
   ASSERT_FALSE(created.failed());
   EXPECT_EQ(dos.write(created.value, bytes_of("10.0.0.0/8\r\n")).value, 12);

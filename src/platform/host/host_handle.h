@@ -24,7 +24,6 @@ class HostHandle {
   static HostHandle file(HostFd fd);
 
   [[nodiscard]] bool character_device() const { return character_device_; }
-  [[nodiscard]] bool regular_file() const { return regular_file_; }
 
   HostIo read(std::span<std::uint8_t> buffer);
   // A full disk cuts the write short: the count tells how much was written,

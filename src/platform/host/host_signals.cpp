@@ -32,8 +32,7 @@ constexpr int kSignalSlots = 65;  // signal numbers 1 to 64
 using Handler = void (*)(int, siginfo_t*, void*);
 
 std::atomic<KeyInterception*> g_interception{nullptr};
-std::atomic<HostSignalRequest> g_stop{nullptr};
-std::atomic<HostSignalRequest> g_resume{nullptr};
+std::atomic<ControlRequests*> g_requests{nullptr};
 std::atomic<bool> g_ending_signal{false};
 bool g_installed = false;
 std::array<struct sigaction, kSignalSlots> g_previous{};
@@ -51,7 +50,7 @@ void on_signal_key(int signal, siginfo_t* info, void* /*context*/) {
     // With no run to break, the interrupt still asks for the end of what
     // the process waits on.
     if (signal == SIGINT) {
-      if (HostSignalRequest request = g_stop.load()) request();
+      if (ControlRequests* requests = g_requests.load()) requests->request_break();
     }
     return;
   }
@@ -62,11 +61,11 @@ void on_signal_key(int signal, siginfo_t* info, void* /*context*/) {
 
 void on_stop(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
   g_ending_signal.store(true);
-  if (HostSignalRequest request = g_stop.load()) request();
+  if (ControlRequests* requests = g_requests.load()) requests->request_break();
 }
 
 void on_resume(int /*signal*/, siginfo_t* /*info*/, void* /*context*/) {
-  if (HostSignalRequest request = g_resume.load()) request();
+  if (ControlRequests* requests = g_requests.load()) requests->request_resume();
 }
 
 void install(int signal, Handler handler, struct sigaction& previous) {
@@ -90,10 +89,9 @@ void for_each_signal(Each each) {
 
 }  // namespace
 
-void deliver_host_signals(KeyInterception* interception, HostSignalRequests requests) {
+void deliver_host_signals(KeyInterception* interception, ControlRequests* requests) {
   g_interception.store(interception);
-  g_stop.store(requests.stop);
-  g_resume.store(requests.resume);
+  g_requests.store(requests);
   if (g_installed) return;
   for_each_signal(install);
   g_installed = true;
@@ -105,8 +103,7 @@ void restore_host_signals() {
     host_calls().sigaction(signal, &previous, nullptr);
   });
   g_interception.store(nullptr);
-  g_stop.store(nullptr);
-  g_resume.store(nullptr);
+  g_requests.store(nullptr);
   g_ending_signal.store(false);
   g_installed = false;
 }

@@ -12,26 +12,20 @@
 // with no keyboard can end.
 //
 // Each handler only hands a key event to the interception (which sets
-// one-byte request flags) or calls one of the requests below, all of which
-// must be safe in a signal handler.
+// one-byte request flags) or makes a request of the control state it was
+// given, both safe in a signal handler.
 #pragma once
 
 #include "platform/keyboard.h"
 
 namespace routecut {
 
-using HostSignalRequest = void (*)();
-
-struct HostSignalRequests {
-  HostSignalRequest stop = nullptr;    // termination, hang-up and the other ending signals
-  HostSignalRequest resume = nullptr;  // continue
-};
-
-// Installs the handlers, once; they stay until restore_host_signals. A null
-// interception makes the three keys' signals do nothing, except that the
-// interrupt signal then makes the stop request, so that it still ends what
-// the process waits on.
-void deliver_host_signals(KeyInterception* interception, HostSignalRequests requests);
+// Installs the handlers, once; they stay until restore_host_signals. The
+// ending signals request a break of `requests`, the continue signal the end
+// of a pause. A null interception makes the three keys' signals do nothing,
+// except that the interrupt signal then requests a break too, so that it
+// still ends what the process waits on.
+void deliver_host_signals(KeyInterception* interception, ControlRequests* requests);
 // Gives back the dispositions found when the handlers were installed.
 void restore_host_signals();
 

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <vector>
 
+#include "testing/counted_requests.h"
+
 namespace routecut {
 namespace {
 
@@ -17,20 +19,13 @@ class RecordingInterception : public KeyInterception {
   std::vector<KeyEvent> events;
 };
 
-int g_stops = 0;
-int g_resumes = 0;
-
 class HostSignalsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_stops = 0;
-    g_resumes = 0;
-  }
   void TearDown() override { restore_host_signals(); }
 
-  static void deliver(KeyInterception* interception) {
-    deliver_host_signals(interception, {[] { ++g_stops; }, [] { ++g_resumes; }});
-  }
+  void deliver(KeyInterception* interception) { deliver_host_signals(interception, &requests); }
+
+  CountedRequests requests;
 };
 
 TEST_F(HostSignalsTest, EachSignalMakesItsKeyOrRequest) {
@@ -50,8 +45,8 @@ TEST_F(HostSignalsTest, EachSignalMakesItsKeyOrRequest) {
       {SIGRTMAX, 0, 1, 0},   {SIGCONT, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    g_stops = 0;
-    g_resumes = 0;
+    requests.breaks = 0;
+    requests.resumes = 0;
     RecordingInterception interception;
     deliver(&interception);
     ASSERT_EQ(std::raise(c.signal), 0);
@@ -62,8 +57,8 @@ TEST_F(HostSignalsTest, EachSignalMakesItsKeyOrRequest) {
     } else {
       EXPECT_TRUE(interception.events.empty()) << c.signal;
     }
-    EXPECT_EQ(g_stops, c.stops) << c.signal;
-    EXPECT_EQ(g_resumes, c.resumes) << c.signal;
+    EXPECT_EQ(requests.breaks, c.stops) << c.signal;
+    EXPECT_EQ(requests.resumes, c.resumes) << c.signal;
   }
 }
 
@@ -74,11 +69,11 @@ TEST_F(HostSignalsTest, WithoutAnInterceptionTheKeysSignalsGiveNoKeyButStayCaugh
   deliver(&interception);
   deliver(nullptr);
   for (int signal : {SIGTSTP, SIGQUIT}) ASSERT_EQ(std::raise(signal), 0);
-  EXPECT_EQ(g_stops, 0);
+  EXPECT_EQ(requests.breaks, 0);
   ASSERT_EQ(std::raise(SIGINT), 0);
-  EXPECT_EQ(g_stops, 1);
+  EXPECT_EQ(requests.breaks, 1);
   ASSERT_EQ(std::raise(SIGTERM), 0);
-  EXPECT_EQ(g_stops, 2);
+  EXPECT_EQ(requests.breaks, 2);
   EXPECT_TRUE(interception.events.empty());
 }
 

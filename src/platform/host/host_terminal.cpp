@@ -97,7 +97,8 @@ void HostTerminal::write_all(const char* bytes, std::size_t size) {
 }
 
 void HostTerminal::note_loss() {
-  if (!lost_.exchange(true) && on_loss_ != nullptr) on_loss_();
+  if (lost_.exchange(true)) return;
+  if (ControlRequests* requests = on_loss_.load()) requests->keyboard_lost();
 }
 
 void HostTerminal::set_mode(Mode mode) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/keyboard.h"
 
 namespace routecut {
 
@@ -47,9 +48,8 @@ class HostTerminal {
   [[nodiscard]] int input_descriptor() const { return input_; }
   // The terminal is found lost (by whoever watches it besides the terminal).
   void note_loss();
-  // Called once when the terminal is found lost; must be safe in a signal
-  // handler, as restore() may find it so.
-  void when_lost(void (*request)()) { on_loss_ = request; }
+  // Where the terminal reports itself lost, once, when it is found so.
+  void when_lost(ControlRequests* requests) { on_loss_.store(requests); }
 
   // Output, held until flush() or until the buffer is full.
   void write(std::string_view bytes) {
@@ -110,7 +110,7 @@ class HostTerminal {
   std::atomic<std::uint8_t> changes_{0};
   std::atomic<bool> restored_{false};
   std::atomic<bool> lost_{false};
-  void (*on_loss_)() = nullptr;
+  std::atomic<ControlRequests*> on_loss_{nullptr};
 };
 
 }  // namespace routecut

@@ -37,21 +37,14 @@ void HostTerminalKeyboard::decode() {
     unfinished_since_.reset();
     at += decoded.length;
     if (!decoded.key) continue;
-    shift_ = decoded.shift;
-    const bool passed =
-        interception_ == nullptr || interception_->on_key_event({decoded.key->scan, decoded.shift});
-    shift_ = 0;
-    if (passed) keys_.push_back(*decoded.key);
+    keys_.pass({decoded.key->scan, decoded.shift}, decoded.key);
   }
   bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::optional<Key> HostTerminalKeyboard::take_key() {
   if (keys_.empty()) receive(0);
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 bool HostTerminalKeyboard::key_waiting() {
@@ -79,6 +72,10 @@ void HostTerminalKeyboard::begin_line_input() {
 
 void HostTerminalKeyboard::end_line_input() {
   terminal_.set_mode(HostTerminal::Mode::quiet);
+}
+
+void HostTerminalKeyboard::report_control_to(ControlRequests* requests) {
+  terminal_.when_lost(requests);
 }
 
 }  // namespace routecut

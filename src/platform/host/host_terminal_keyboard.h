@@ -6,9 +6,9 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <optional>
 
+#include "platform/key_buffer.h"
 #include "platform/keyboard.h"
 
 namespace routecut {
@@ -27,8 +27,12 @@ class HostTerminalKeyboard : public Keyboard {
   // No key can come from a terminal that is lost, or from none.
   [[nodiscard]] bool closed() override;
   void flush() override;
-  [[nodiscard]] std::uint8_t shift() override { return shift_; }
-  void attach_interception(KeyInterception* interception) override { interception_ = interception; }
+  [[nodiscard]] std::uint8_t shift() override { return keys_.shift(); }
+  void attach_interception(KeyInterception* interception) override {
+    keys_.attach_interception(interception);
+  }
+  // A terminal that hangs up is reported there as the keyboard lost.
+  void report_control_to(ControlRequests* requests) override;
   void begin_line_input() override;
   void end_line_input() override;
 
@@ -37,9 +41,7 @@ class HostTerminalKeyboard : public Keyboard {
   void decode();
 
   HostTerminal& terminal_;
-  std::deque<Key> keys_;
-  KeyInterception* interception_ = nullptr;
-  std::uint8_t shift_ = 0;
+  KeyBuffer keys_;
   // Since when the input has begun with an unfinished sequence.
   std::optional<std::chrono::steady_clock::time_point> unfinished_since_;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/host/host_terminal_display.h"
 #include "platform/host/host_terminal_keyboard.h"
+#include "testing/counted_requests.h"
 
 namespace routecut {
 namespace {
@@ -205,18 +206,16 @@ TEST_F(HostTerminalTest, KeysPassTheInterceptionAsTheyArrive) {
   EXPECT_EQ(interception.events[2].shift, shift_state::kCtrl);
 }
 
-int g_losses = 0;
-
 TEST_F(HostTerminalTest, AHungUpTerminalIsLostOnceAndItsKeyboardClosed) {
   // Found by waiting for keys, and by showing text.
   for (const bool by_writing : {false, true}) {
     SCOPED_TRACE(by_writing ? "by writing" : "by reading");
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ready());
-    g_losses = 0;
     HostTerminal terminal(pty.terminal(), pty.terminal());
-    terminal.when_lost([] { ++g_losses; });
     HostTerminalKeyboard keyboard(terminal);
+    CountedRequests requests;
+    keyboard.report_control_to(&requests);
     pty.type("a");
     for (int turn = 0; turn < 100 && !keyboard.key_waiting(); ++turn) keyboard.idle();
     EXPECT_FALSE(keyboard.closed());
@@ -231,7 +230,8 @@ TEST_F(HostTerminalTest, AHungUpTerminalIsLostOnceAndItsKeyboardClosed) {
     }
     EXPECT_TRUE(terminal.lost());
     EXPECT_TRUE(keyboard.closed());
-    EXPECT_EQ(g_losses, 1);
+    EXPECT_EQ(requests.losses, 1);
+    EXPECT_EQ(requests.breaks, 0) << "the control state makes the loss a break";
     // A key that came before the hang-up is still there, and then none.
     const std::optional<Key> key = keyboard.take_key();
     ASSERT_TRUE(key);

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "errors/break_check.h"
-
 namespace routecut {
 
 void SimulatedKeyboard::type(std::string_view bytes) {
@@ -46,7 +44,7 @@ bool SimulatedKeyboard::key_waiting() {
 void SimulatedKeyboard::idle() {
   if (on_idle) on_idle();
   if (closed()) {
-    keyboard_control().request_break();
+    if (requests_ != nullptr) requests_->keyboard_lost();
     return;
   }
   if (script_.empty() && buffer_.empty()) throw std::runtime_error("keyboard script used up");

@@ -72,6 +72,8 @@ class SimulatedKeyboard : public Keyboard {
   void flush() override;
   [[nodiscard]] std::uint8_t shift() override { return shift_; }
   void attach_interception(KeyInterception* interception) override { interception_ = interception; }
+  // A closed keyboard reports itself lost there when the program idles.
+  void report_control_to(ControlRequests* requests) override { requests_ = requests; }
   void begin_line_input() override { in_line_input_ = true; }
   void end_line_input() override { in_line_input_ = false; }
   // Gone once it closes at its end and every key is used up.
@@ -87,6 +89,7 @@ class SimulatedKeyboard : public Keyboard {
   std::deque<std::variant<Key, Gap>> script_;
   std::deque<Key> buffer_;
   KeyInterception* interception_ = nullptr;
+  ControlRequests* requests_ = nullptr;
   std::uint8_t shift_ = 0;
   bool in_line_input_ = false;
   bool close_at_end_ = false;

@@ -43,7 +43,10 @@ TEST_F(SimulatedKeyboardTest, AKeyboardThatClosesEndsEveryWaitWithABreak) {
   }
   keyboard.flush();
   EXPECT_TRUE(keyboard.key_waiting());
-  // Idling, as a pause does, requests the break that ends the run.
+  // Idling, as a pause does, reports the keyboard lost where start-up wires
+  // it, to the control state, which makes it the break that ends the run.
+  keyboard.idle();  // reported nowhere yet
+  keyboard.report_control_to(&keyboard_control());
   check_break();  // the first check, which has nothing to act on
   keyboard.idle();
   EXPECT_THROW(check_break(), BreakStop);

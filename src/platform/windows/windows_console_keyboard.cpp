@@ -29,7 +29,10 @@ void WindowsConsoleKeyboard::receive(unsigned long wait_milliseconds) {
   }
   read_records(wait_milliseconds);
   // After the keys typed before it, which the console has had longer.
-  if (console_.take_handed_ctrl_c()) pass(decode_console_key(kCtrlCRecord));
+  if (console_.take_handed_ctrl_c()) {
+    const ConsoleKey decoded = decode_console_key(kCtrlCRecord);
+    keys_.pass(decoded.event, decoded.key);
+  }
 }
 
 void WindowsConsoleKeyboard::read_records(unsigned long wait_milliseconds) {
@@ -52,23 +55,13 @@ void WindowsConsoleKeyboard::read_records(unsigned long wait_milliseconds) {
     }
     const ConsoleKey decoded = decode_console_key(record);
     const WORD repeats = record.bKeyDown && record.wRepeatCount > 1 ? record.wRepeatCount : 1;
-    for (WORD time = 0; time < repeats; ++time) pass(decoded);
+    for (WORD time = 0; time < repeats; ++time) keys_.pass(decoded.event, decoded.key);
   }
-}
-
-void WindowsConsoleKeyboard::pass(const ConsoleKey& decoded) {
-  shift_ = decoded.event.shift;
-  const bool passed = interception_ == nullptr || interception_->on_key_event(decoded.event);
-  shift_ = 0;
-  if (passed && decoded.key) keys_.push_back(*decoded.key);
 }
 
 std::optional<Key> WindowsConsoleKeyboard::take_key() {
   if (keys_.empty()) receive(0);
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 bool WindowsConsoleKeyboard::key_waiting() {

@@ -5,9 +5,9 @@
 // waits for a key or for a pause to end.
 #pragma once
 
-#include <deque>
 #include <optional>
 
+#include "platform/key_buffer.h"
 #include "platform/keyboard.h"
 
 namespace routecut {
@@ -27,8 +27,10 @@ class WindowsConsoleKeyboard : public Keyboard {
   // Waits briefly for the console's input, the screen drawn.
   void idle() override;
   void flush() override;
-  [[nodiscard]] std::uint8_t shift() override { return shift_; }
-  void attach_interception(KeyInterception* interception) override { interception_ = interception; }
+  [[nodiscard]] std::uint8_t shift() override { return keys_.shift(); }
+  void attach_interception(KeyInterception* interception) override {
+    keys_.attach_interception(interception);
+  }
   void begin_line_input() override;
   void end_line_input() override;
 
@@ -37,14 +39,10 @@ class WindowsConsoleKeyboard : public Keyboard {
   // and a Ctrl+C handed over by the control handler.
   void receive(unsigned long wait_milliseconds);
   void read_records(unsigned long wait_milliseconds);
-  // A key passes the interception, and goes into the buffer when passed on.
-  void pass(const ConsoleKey& decoded);
 
   WindowsConsole& console_;
   Display& display_;
-  std::deque<Key> keys_;
-  KeyInterception* interception_ = nullptr;
-  std::uint8_t shift_ = 0;
+  KeyBuffer keys_;
 };
 
 }  // namespace routecut

@@ -16,7 +16,7 @@ constexpr DWORD kEndPollMilliseconds = 10;
 constexpr KeyEvent kCtrlBreak{0x46, shift_state::kCtrl};
 
 std::atomic<KeyInterception*> g_interception{nullptr};
-std::atomic<TerminationRequest> g_on_termination{nullptr};
+std::atomic<ControlRequests*> g_requests{nullptr};
 std::atomic<WindowsConsole*> g_console{nullptr};
 std::atomic<bool> g_program_ended{false};
 bool g_installed = false;
@@ -36,7 +36,7 @@ BOOL WINAPI on_control_event(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      if (TerminationRequest request = g_on_termination.load()) request();
+      if (ControlRequests* requests = g_requests.load()) requests->request_break();
       for (DWORD waited = 0; waited < kEndWaitMilliseconds && !g_program_ended.load();
            waited += kEndPollMilliseconds) {
         Sleep(kEndPollMilliseconds);
@@ -49,10 +49,10 @@ BOOL WINAPI on_control_event(DWORD event) {
 
 }  // namespace
 
-void deliver_console_control(KeyInterception* interception,
-                             TerminationRequest on_termination_request, WindowsConsole* console) {
+void deliver_console_control(KeyInterception* interception, ControlRequests* requests,
+                             WindowsConsole* console) {
   g_interception.store(interception);
-  g_on_termination.store(on_termination_request);
+  g_requests.store(requests);
   g_console.store(console);
   if (g_installed) return;
   g_installed = SetConsoleCtrlHandler(on_control_event, TRUE) != 0;
@@ -62,7 +62,7 @@ void restore_console_control() {
   if (!g_installed) return;
   SetConsoleCtrlHandler(on_control_event, FALSE);
   g_interception.store(nullptr);
-  g_on_termination.store(nullptr);
+  g_requests.store(nullptr);
   g_console.store(nullptr);
   g_installed = false;
 }

@@ -9,7 +9,7 @@
 // handler waits for the program to end, for a few seconds at most.
 //
 // Events come on a thread of their own; the interception only sets one-byte
-// request flags, and the termination request does no more.
+// request flags, and the break asked of the control requests does no more.
 #pragma once
 
 #include "platform/keyboard.h"
@@ -18,11 +18,10 @@ namespace routecut {
 
 class WindowsConsole;
 
-using TerminationRequest = void (*)();
-
 // Installs the handler; restore_console_control removes it again, and the
-// console's own handling of the events is back.
-void deliver_console_control(KeyInterception* interception, TerminationRequest on_termination,
+// console's own handling of the events is back. Closing, logging off and
+// shutting down request a break of `requests`.
+void deliver_console_control(KeyInterception* interception, ControlRequests* requests,
                              WindowsConsole* console);
 void restore_console_control();
 // The program has ended; a handler still waiting for that returns.

@@ -14,9 +14,9 @@
 
 namespace routecut {
 
-class HostWaitingKeyboard final : public Keyboard {
+class HostWriteOutKeyboard final : public Keyboard {
  public:
-  HostWaitingKeyboard(Keyboard& keyboard, HostDos& dos) : keyboard_(keyboard), dos_(dos) {}
+  HostWriteOutKeyboard(Keyboard& keyboard, HostDos& dos) : keyboard_(keyboard), dos_(dos) {}
 
   bool enhanced() override { return keyboard_.enhanced(); }
   std::optional<Key> take_key() override { return keyboard_.take_key(); }
@@ -32,6 +32,9 @@ class HostWaitingKeyboard final : public Keyboard {
   void end_line_input() override { keyboard_.end_line_input(); }
   void attach_interception(KeyInterception* interception) override {
     keyboard_.attach_interception(interception);
+  }
+  void report_control_to(ControlRequests* requests) override {
+    keyboard_.report_control_to(requests);
   }
 
  private:
