@@ -23,7 +23,7 @@
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_handle.h"
 #include "platform/host/host_io.h"
-#include "platform/host/host_temporary_folder.h"
+#include "testing/host/temporary_folder.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "fuzz_input.h"
 #include "platform/host/host_file_descriptor.h"
 #include "platform/host/host_folder_walk.h"
-#include "platform/host/host_temporary_folder.h"
+#include "testing/host/temporary_folder.h"
 
 namespace {
 

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   routecut::keyboard_control().reset();
 
   if (exit_code != 0 && exit_code != 255) finding("an exit code other than 0 or 255");
-  if (machine.open_handle_count() != kFirstFileHandle) {
+  if (machine.open_handle_count() != routecut::kFirstFileHandle) {
     finding("a handle left open");
   }
   if (machine.directories().size() != 3) finding("a directory made or lost");

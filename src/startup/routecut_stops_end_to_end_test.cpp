@@ -85,6 +85,8 @@ TEST(RoutecutStops, HangUpSignalIsABreakToo) {
 TEST(RoutecutStops, EveryOtherEndingSignalIsABreakToo) {
   for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGXCPU, SIGPWR,
                            SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    // qemu-user keeps the host's first two real-time signals for itself.
+    if (kEmulated && (signal == SIGRTMIN || signal == SIGRTMIN + 1)) continue;
     SCOPED_TRACE(signal);
     expect_break_on(signal);
   }

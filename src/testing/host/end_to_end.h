@@ -27,6 +27,11 @@ inline constexpr bool kSanitized = __has_feature(address_sanitizer);
 inline constexpr bool kSanitized = false;
 #endif
 
+// Whether the program the tests run is another build of it, for another
+// processor, run through an emulator (qemu-user), which keeps some of the
+// host's real-time signals for itself.
+inline constexpr bool kEmulated = ROUTECUT_BINARY_EMULATED;
+
 struct RunResult {
   int exit_code = -1;  // -1 when a signal ended the run
   int end_signal = 0;  // the signal that ended it, when one did
