@@ -65,7 +65,7 @@ int poll_noting_modes(pollfd* watched, nfds_t count, int wait_milliseconds) {
 TEST(HostHandleTest, AStandardHandleWaitsForItsReaderWithThePipeLeftBlocking) {
   HostTestPipe pipe;
   ::fcntl(pipe.write_end.get(), F_SETPIPE_SZ, 4096);
-  std::string sent(256 * 1024, '\0');
+  std::string sent(std::size_t{256} * 1024, '\0');
   for (std::size_t at = 0; at < sent.size(); ++at) sent[at] = static_cast<char>(at * 7 % 251);
   std::string received;
   std::thread reader([&] {
