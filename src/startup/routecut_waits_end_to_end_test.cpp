@@ -2,13 +2,15 @@
 // interrupt, termination and hang-up signals and at the loss of its terminal,
 // at once, with the outcome that ending has anywhere else: the reply from a
 // pipe that gives nothing or never ends, standard output into a pipe no one
-// reads, the printer into a pipe no one reads or a FIFO no one opens, the key
-// prompt, and a pause.
+// reads, the screen on a terminal no one reads or whose output flow control
+// stopped, the printer into a pipe no one reads or a FIFO no one opens, the
+// key prompt, and a pause.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +44,8 @@ enum class Wait : std::uint8_t {
   stalled_reply,     // standard input a pipe that stays open and empty
   endless_reply,     // standard input /dev/zero
   stalled_output,    // standard output a pipe no one reads
+  stalled_terminal,  // the console a terminal whose screen no one reads
+  stopped_terminal,  // the console a terminal whose output flow control stopped
   stalled_printer,   // the printer echo into a FIFO that is open but never read
   unopened_printer,  // the printer echo into a FIFO no one opens: the key prompt after its error
   key_prompt,        // "Hit any key to return to system" after "File not found"
@@ -51,9 +55,9 @@ enum class Wait : std::uint8_t {
 enum class Ending : std::uint8_t { interrupt, terminate, hang_up, terminal_loss };
 
 const char* name_of(Wait wait) {
-  constexpr const char* kNames[] = {
-      "stalled reply",    "endless reply", "stalled output", "stalled printer",
-      "unopened printer", "key prompt",    "pause"};
+  constexpr const char* kNames[] = {"stalled reply",    "endless reply",    "stalled output",
+                                    "stalled terminal", "stopped terminal", "stalled printer",
+                                    "unopened printer", "key prompt",       "pause"};
   return kNames[static_cast<int>(wait)];
 }
 
@@ -67,6 +71,13 @@ const char* name_of(Ending ending) {
 bool on_console(Wait wait) {
   return wait == Wait::stalled_printer || wait == Wait::unopened_printer ||
          wait == Wait::key_prompt;
+}
+
+// Whether the run's console is the test's own open terminal, shared as a
+// shell shares it with what it starts, so that the test sees the file
+// status flags the run leaves on it.
+bool on_shared_console(Wait wait) {
+  return wait == Wait::stalled_terminal || wait == Wait::stopped_terminal;
 }
 
 // Reads what `fd` holds now onto `text`, waiting at most `milliseconds` for
@@ -99,6 +110,10 @@ class WaitingRun {
     if (pty_.available()) {
       if (on_console(wait)) {
         child_.adopt(start_routecut(folder_.path(), -1, -1, {}, pty_.name.c_str(), true));
+      } else if (on_shared_console(wait)) {
+        shared_terminal_ = std::move(pty_.terminal);
+        child_.adopt(start_routecut(folder_.path(), shared_terminal_.get(), shared_terminal_.get(),
+                                    {.controlling_terminal = pty_.name.c_str()}));
       } else {
         start_redirected();
       }
@@ -115,6 +130,10 @@ class WaitingRun {
   [[nodiscard]] const std::string& screen() const { return screen_; }
   [[nodiscard]] const ScratchFolder& folder() const { return folder_; }
   [[nodiscard]] bool ended() { return child_.poll_end(); }
+  // Whether the shared terminal does not block for whoever else uses it.
+  [[nodiscard]] bool shared_terminal_nonblocking() const {
+    return (::fcntl(shared_terminal_.get(), F_GETFL) & O_NONBLOCK) != 0;
+  }
 
   // Brings the run to its wait; false when it does not get there.
   bool reach() {
@@ -127,6 +146,17 @@ class WaitingRun {
         if (!pump_until([&] { return output_.size() > 100000; })) return false;
         reading_output_ = false;
         return settled();
+      case Wait::stalled_terminal:
+      case Wait::stopped_terminal:
+        if (!pump_until([&] { return screen_.find("= ? ") != std::string::npos; })) return false;
+        type("ROUTES.TXT\r");
+        if (!pump_until([&] { return screen_.size() > 20000; })) return false;
+        if (wait_ == Wait::stalled_terminal) {
+          reading_screen_ = false;
+        } else if (::tcflow(shared_terminal_.get(), TCOOFF) != 0) {
+          return false;
+        }
+        return asleep();
       case Wait::stalled_printer:
         if (!type_reply_with_echo()) return false;
         return pump_until([&] { return fifo_holds() >= 4096 && settled(); });
@@ -171,6 +201,7 @@ class WaitingRun {
       pump(5);
     }
     reading_output_ = true;
+    reading_screen_ = true;
     while (pump(0)) {
     }
     return true;
@@ -225,7 +256,7 @@ class WaitingRun {
 
   // Reads what the run shows; false when nothing came within `milliseconds`.
   bool pump(int milliseconds) {
-    bool any = read_some(pty_.controller.get(), screen_, milliseconds);
+    bool any = reading_screen_ && read_some(pty_.controller.get(), screen_, milliseconds);
     if (reading_output_)
       any = read_some(output_reader_.get(), output_, any ? 0 : milliseconds) || any;
     return any;
@@ -250,6 +281,20 @@ class WaitingRun {
     return false;
   }
 
+  // The run shows nothing more and sleeps for a while: it waits on what it
+  // shows, unread or stopped.
+  bool asleep() {
+    const Clock::time_point deadline = Clock::now() + kReachWithin;
+    int asleep = 0;
+    while (asleep < 30) {
+      if (Clock::now() >= deadline || child_.poll_end()) return false;
+      const bool shown = pump(10);
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      asleep = !shown && process_state(child_.pid()) == 'S' ? asleep + 1 : 0;
+    }
+    return true;
+  }
+
   Wait wait_;
   ScratchFolder folder_;
   std::filesystem::path fifo_;
@@ -258,7 +303,9 @@ class WaitingRun {
   HostFd output_reader_;
   HostFd held_reply_;
   HostFd printer_reader_;
+  HostFd shared_terminal_;
   bool reading_output_ = true;
+  bool reading_screen_ = true;
   bool started_ = false;
   std::string output_;
   std::string screen_;
@@ -309,6 +356,14 @@ void expect_outcome(Wait wait, Ending ending, const WaitingRun& run, const Table
       EXPECT_TRUE((kAsked + table.prefix_list).starts_with(out)) << out.size();
       expect_files_sound(run.folder(), table, true);
       return;
+    case Wait::stalled_terminal:
+    case Wait::stopped_terminal:
+      // The screen that no one reads loses what it did not take; the files
+      // are closed, and the terminal is left as blocking as it was given.
+      EXPECT_EQ(run.exit_code(), 0);
+      EXPECT_FALSE(run.shared_terminal_nonblocking());
+      expect_files_sound(run.folder(), table, true);
+      return;
     case Wait::stalled_printer:
       EXPECT_EQ(run.exit_code(), 0);
       if (ending != Ending::terminal_loss) {
@@ -347,9 +402,9 @@ TEST(RoutecutWaits, EveryWaitEndsAtOnceAtEachSignalAndTheLossOfTheTerminal) {
   // Its result is far more than the pipes and buffers between the run and
   // the test hold, so that a wait in the middle of it is met.
   const Table table = make_table(60000);
-  for (const Wait wait :
-       {Wait::stalled_reply, Wait::endless_reply, Wait::stalled_output, Wait::stalled_printer,
-        Wait::unopened_printer, Wait::key_prompt, Wait::pause}) {
+  for (const Wait wait : {Wait::stalled_reply, Wait::endless_reply, Wait::stalled_output,
+                          Wait::stalled_terminal, Wait::stopped_terminal, Wait::stalled_printer,
+                          Wait::unopened_printer, Wait::key_prompt, Wait::pause}) {
     for (const Ending ending :
          {Ending::interrupt, Ending::terminate, Ending::hang_up, Ending::terminal_loss}) {
       SCOPED_TRACE(std::string(name_of(wait)) + ", " + name_of(ending));
@@ -359,6 +414,11 @@ TEST(RoutecutWaits, EveryWaitEndsAtOnceAtEachSignalAndTheLossOfTheTerminal) {
         ADD_FAILURE() << "the wait is not reached: " << run.output().size()
                       << " bytes out, screen: " << run.screen();
         continue;
+      }
+      // While the run waits on its screen, the terminal it shares blocks as
+      // it was given.
+      if (on_shared_console(wait)) {
+        EXPECT_FALSE(run.shared_terminal_nonblocking());
       }
       run.end(ending);
       // Ctrl+Break only ends a pause: the run goes on through the rest of

@@ -68,7 +68,14 @@ HostIo HostHandle::write(std::span<const std::uint8_t> bytes) {
   if (const int error = read_ahead_ ? read_ahead_->give_back(fd_) : 0; error != 0) {
     return {0, error};
   }
-  HostIo io = gathered_ ? gathered_->write(fd_, bytes) : write_fully(fd_, bytes);
+  HostIo io;
+  if (regular_file_) {
+    io = gathered_ ? gathered_->write(fd_, bytes) : write_fully(fd_, bytes);
+  } else {
+    io = shared_writes_.write(fd_, bytes);
+    // What a break left untaken is lost, as a device loses it.
+    if (io.error == EINTR) io = {bytes.size(), 0};
+  }
   if (is_disk_full(io.error)) {
     io.error = 0;
   }

@@ -10,6 +10,7 @@
 #include "platform/host/host_gathered_writes.h"
 #include "platform/host/host_io.h"
 #include "platform/host/host_read_ahead.h"
+#include "platform/host/host_waits.h"
 
 namespace routecut {
 
@@ -27,7 +28,9 @@ class HostHandle {
 
   HostIo read(std::span<std::uint8_t> buffer);
   // A full disk cuts the write short: the count tells how much was written,
-  // and there is no error.
+  // and there is no error. A pipe, terminal or device that takes nothing is
+  // waited on until a break (HostSharedWrites); the bytes that a break leaves
+  // untaken are lost, as a device loses them, and the write succeeds.
   HostIo write(std::span<const std::uint8_t> bytes);
   // Ends a file at the current position; a device or a pipe has no end to move.
   HostIo cut();
@@ -67,6 +70,7 @@ class HostHandle {
   bool raw_mode_ = false;
   std::optional<HostReadAhead> read_ahead_;
   std::optional<HostGatheredWrites> gathered_;
+  HostSharedWrites shared_writes_;  // when the descriptor is not a regular file
 };
 
 }  // namespace routecut

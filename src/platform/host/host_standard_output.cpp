@@ -1,17 +1,14 @@
 #include "platform/host/host_standard_output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/host/host_io.h"
 #include "platform/host/host_signals.h"
 #include "platform/host/host_system_calls.h"
-#include "platform/host/host_waits.h"
 
 namespace routecut {
 namespace {
@@ -26,7 +23,7 @@ bool regular_file(int fd) {
 HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
     : fd_(fd),
       immediate_(host_calls().isatty(fd) != 0),
-      waits_(!immediate_ && !regular_file(fd)),
+      waits_(!regular_file(fd)),
       capacity_(std::max<std::size_t>(capacity, 1)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {
   let_refused_writes_fail();
@@ -34,7 +31,7 @@ HostStandardOutput::HostStandardOutput(int fd, std::size_t capacity)
 
 void HostStandardOutput::put_past_buffer(std::span<const std::uint8_t> bytes) {
   if (immediate_) {
-    write_fully(fd_, bytes);
+    write_out(bytes);
     return;
   }
   while (!bytes.empty()) {
@@ -51,19 +48,12 @@ void HostStandardOutput::flush() {
   held_ = 0;
 }
 
-// The descriptor is shared with whoever else writes to the same pipe, so it
-// does not block only while this write lasts.
 void HostStandardOutput::write_out(std::span<const std::uint8_t> bytes) {
   if (!waits_ || bytes.empty()) {
     write_fully(fd_, bytes);
     return;
   }
-  const int flags = host_calls().fcntl(fd_, F_GETFL, 0);
-  const bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
-                        host_calls().fcntl(fd_, F_SETFL, flags | O_NONBLOCK) == 0;
-  const HostIo io = write_waiting(fd_, bytes, -1, stalled_ ? 0 : kStandardOutputGraceMilliseconds);
-  if (io.error == EINTR) stalled_ = true;
-  if (switched) host_calls().fcntl(fd_, F_SETFL, flags);
+  writes_.write(fd_, bytes);
 }
 
 }  // namespace routecut

@@ -6,11 +6,11 @@
 // else draws on the same screen. A write that fails (a closed pipe, a full
 // disk) loses its bytes and is otherwise ignored, as the console ignores it.
 //
-// A pipe, socket or device that takes nothing is waited on as every wait of
-// the host is (host_waits.h). Once a break is asked for, a reader that still
-// reads gets every byte, but one that takes nothing for the grace time below
+// A terminal, pipe, socket or device that takes nothing is waited on as every
+// wait of the host is (host_waits.h). Once a break is asked for, a reader that
+// still reads gets every byte, but one that takes nothing for the grace time
 // ends the wait: the bytes still waiting are lost, and from then on standard
-// output gets only what it takes at once.
+// output gets only what it takes at once (HostSharedWrites).
 #pragma once
 
 #include <cstddef>
@@ -19,10 +19,11 @@
 #include <memory>
 #include <span>
 
+#include "platform/host/host_waits.h"
+
 namespace routecut {
 
 inline constexpr std::size_t kStandardOutputBufferBytes = std::size_t{64} * 1024;
-inline constexpr int kStandardOutputGraceMilliseconds = 250;
 
 class HostStandardOutput {
  public:
@@ -63,11 +64,10 @@ class HostStandardOutput {
 
   int fd_;
   bool immediate_;
-  // Neither a terminal nor a regular file: written without blocking, so that
-  // a wait for room ends at a break.
+  // Not a regular file: written without blocking, so that a wait for room
+  // ends at a break.
   bool waits_;
-  // Its reader took nothing for the grace time after a break.
-  bool stalled_ = false;
+  HostSharedWrites writes_;
   std::size_t capacity_;
   // The first held_ bytes wait to go out. Left unfilled, so that the pages a
   // short run never reaches are never touched.

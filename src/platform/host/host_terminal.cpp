@@ -92,7 +92,7 @@ void HostTerminal::flush() {
 
 void HostTerminal::write_all(const char* bytes, std::size_t size) {
   if (output_ < 0 || size == 0) return;
-  const HostIo io = write_fully(output_, {reinterpret_cast<const std::uint8_t*>(bytes), size});
+  const HostIo io = writes_.write(output_, {reinterpret_cast<const std::uint8_t*>(bytes), size});
   if (io.error == EIO) note_loss();
 }
 

@@ -10,6 +10,10 @@
 // ends, or it fails a write with an I/O error) is lost: it is not watched
 // any more, and the program is told once.
 //
+// A terminal that takes nothing (flow control stopped it, or whatever shows
+// it stopped reading) is waited on as every wait of the host is, so that a
+// break ends the wait (HostSharedWrites, host_waits.h).
+//
 // Modes: once the keyboard is first used, the terminal stops echoing and
 // hands over every byte at once, but its signal keys still act (quiet
 // mode). While the line editor runs, the signal and flow-control keys reach
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/host/host_waits.h"
 #include "platform/keyboard.h"
 
 namespace routecut {
@@ -86,9 +91,7 @@ class HostTerminal {
 
   // Writes out the held output, resets the scroll region (keeping the
   // cursor where it is), the cursor's shape and visibility, and gives the
-  // terminal its mode back. Safe to call more than once, and from a signal
-  // handler: it only uses write(2) and tcsetattr(3) on memory that is
-  // never freed while the terminal exists.
+  // terminal its mode back. Safe to call more than once.
   void restore();
 
  private:
@@ -102,6 +105,7 @@ class HostTerminal {
   int owned_ = -1;                              // the controlling terminal, when it was opened here
   std::array<char, kOutputBufferSize> buffer_;  // only the first used_ bytes mean anything
   std::size_t used_ = 0;
+  HostSharedWrites writes_;
   std::vector<std::uint8_t> input_bytes_;
   Mode mode_ = Mode::original;
   termios original_{};

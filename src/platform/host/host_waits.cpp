@@ -101,12 +101,19 @@ HostIo read_waiting(int fd, std::span<std::uint8_t> buffer) {
   }
 }
 
-HostIo write_waiting(int fd, std::span<const std::uint8_t> bytes, int timeout_milliseconds,
-                     int grace_milliseconds) {
+namespace {
+
+// write_fully, waiting in wait_for whenever the host takes nothing more, with
+// `attempt` making the writes (it fails with EAGAIN when the descriptor takes
+// nothing now). See write_waiting.
+template <typename Attempt>
+HostIo write_waiting_with(int fd, std::span<const std::uint8_t> bytes, int timeout_milliseconds,
+                          int grace_milliseconds, Attempt attempt) {
   HostIo io;
   while (io.count < bytes.size()) {
-    const HostIo part = write_fully(fd, bytes.subspan(io.count));
+    const HostIo part = attempt(fd, bytes.subspan(io.count));
     io.count += part.count;
+    if (part.error == 0) continue;
     if (part.error != EAGAIN) {
       io.error = part.error;
       break;
@@ -121,6 +128,40 @@ HostIo write_waiting(int fd, std::span<const std::uint8_t> bytes, int timeout_mi
       break;
     }
   }
+  return io;
+}
+
+// One write(2) of what the descriptor takes now, with O_NONBLOCK switched on
+// for it alone: the flags the descriptor had are given back on every path
+// before it returns. A descriptor that does not block already is written as
+// it is; one that cannot be switched is written as it is too, and may block.
+HostIo write_switched(int fd, std::span<const std::uint8_t> bytes) {
+  const int flags = host_calls().fcntl(fd, F_GETFL, 0);
+  const bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                        host_calls().fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  ssize_t n = 0;
+  do {
+    n = host_calls().write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  const int error = n < 0 ? errno : 0;
+  if (switched) host_calls().fcntl(fd, F_SETFL, flags);
+  if (n < 0) return {0, error};
+  // The host took nothing without saying why: the device is full.
+  if (n == 0) return {0, ENOSPC};
+  return {static_cast<std::size_t>(n), 0};
+}
+
+}  // namespace
+
+HostIo write_waiting(int fd, std::span<const std::uint8_t> bytes, int timeout_milliseconds,
+                     int grace_milliseconds) {
+  return write_waiting_with(fd, bytes, timeout_milliseconds, grace_milliseconds, write_fully);
+}
+
+HostIo HostSharedWrites::write(int fd, std::span<const std::uint8_t> bytes) {
+  const HostIo io =
+      write_waiting_with(fd, bytes, -1, stalled_ ? 0 : kWriteGraceMilliseconds, write_switched);
+  if (io.error == EINTR) stalled_ = true;
   return io;
 }
 

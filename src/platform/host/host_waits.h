@@ -46,4 +46,27 @@ HostIo read_waiting(int fd, std::span<std::uint8_t> buffer);
 HostIo write_waiting(int fd, std::span<const std::uint8_t> bytes, int timeout_milliseconds,
                      int grace_milliseconds);
 
+// How long a reader may take nothing, once a break is asked for, before its
+// writes wait no more.
+inline constexpr int kWriteGraceMilliseconds = 250;
+
+// The writes to one destination that others share and that may block: a
+// terminal, or standard output or error on a pipe or a device. O_NONBLOCK is
+// switched on for each write(2) alone and back before anything else, so that
+// whoever shares the open file (the shell, on a terminal) never finds it
+// changed but while that one write lasts; while the destination takes
+// nothing, they wait in wait_for with the descriptor as its owner left it.
+//
+// Once a break is asked for, a reader that still reads gets every byte, but
+// one that takes nothing for kWriteGraceMilliseconds is stalled: that write
+// ends (EINTR, keeping the count taken before), and every later one gives it
+// only what it takes at once.
+class HostSharedWrites {
+ public:
+  HostIo write(int fd, std::span<const std::uint8_t> bytes);
+
+ private:
+  bool stalled_ = false;
+};
+
 }  // namespace routecut
