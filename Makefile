@@ -176,10 +176,12 @@ windows-package: windows
 
 # clang-tidy on the Windows host, through the Windows build's compile commands, with
 # MinGW-w64's C++ library and headers in place of the host's (clang keeps its own
-# compiler headers).
+# compiler headers, and passes over the warning options that only GCC knows, such as the
+# frame check).
 windows-lint: windows
 	! run-clang-tidy -p $(WINDOWS) -j $(JOBS) -quiet -extra-arg=--target=x86_64-w64-mingw32 \
 	  -extra-arg=-nostdinc++ -extra-arg=-Wno-ignored-optimization-argument \
+	  -extra-arg=-Wno-unknown-warning-option \
 	  $$(echo | x86_64-w64-mingw32-g++-posix -std=c++20 -xc++ -E -v - 2>&1 | \
 	     sed -n '/search starts here/,/End of search/p' | grep -E '/(c\+\+|include)' | \
 	     grep -v -E '/include(-fixed)?$$' | sed 's|^ *|-extra-arg=-isystem|') \
