@@ -23,16 +23,15 @@ char lower_case(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string upper_case(std::string_view text) {
-  std::string upper(text.size(), '\0');
-  std::transform(text.begin(), text.end(), upper.begin(), [](char c) { return upper_case(c); });
-  return upper;
+// The text with every letter of A to Z put into one case by `letter`.
+std::string in_case(std::string_view text, char (*letter)(char)) {
+  std::string changed(text.size(), '\0');
+  std::transform(text.begin(), text.end(), changed.begin(), letter);
+  return changed;
 }
 
-std::string lower_case(std::string_view text) {
-  std::string lower(text.size(), '\0');
-  std::transform(text.begin(), text.end(), lower.begin(), [](char c) { return lower_case(c); });
-  return lower;
+std::string upper_case(std::string_view text) {
+  return in_case(text, upper_case);
 }
 
 bool is_separator(char c) {
@@ -56,7 +55,8 @@ bool is_unlistable(int folder) {
 // as among listed entries.
 HostEntry look_up_unlisted(int folder, std::string_view component, const std::string& wanted) {
   HostEntry found;
-  const std::array<std::string, 3> names{wanted, std::string(component), lower_case(component)};
+  const std::array<std::string, 3> names{wanted, std::string(component),
+                                         in_case(component, lower_case)};
   for (const std::string& name : names) {
     struct stat status {};
     if (host_calls().fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
